@@ -1,0 +1,51 @@
+#pragma once
+// The editable text of a quest record. Text bytes are the game font's 8-bit
+// codes; the control bytes 0xFB to 0xFF are written as tags:
+//
+//   0xFB b   "<0xFB=" + b in decimal + ">"   (b is the byte after it, never a control byte)
+//   0xFC     "<0xFC>" + line break
+//   0xFD     "<0xFD>" + line break
+//   0xFE     "<0xFE>"                        (ends the record when parsed)
+//   0xFF     "<0xFF>" + line break
+//
+// A line break is CR LF. With the French letters option, a plain text byte is
+// shown through ToAccented and stored through ToGameCode; tags and the
+// argument of 0xFB are never mapped. Both directions work on 8-bit text
+// (Windows-1252 as the memo shows it); the crossing to QString is elsewhere.
+
+#include "questwright/quest_file.h"
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace wright::quest {
+
+enum class FrenchLetters { Off, On };
+
+// The text of a record's bytes. A last byte 0xFB, whose argument would lie
+// past the record, is shown as the tag with "?" for its missing argument.
+std::string RenderRecordText(std::string_view data, FrenchLetters french);
+
+// Refusal of a text that cannot become record bytes; the message says why.
+class RecordTextError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The argument of "<0xFB=...>": optional leading spaces, an optional sign,
+// then decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or "0X",
+// read as a 32-bit integer. Nothing when it is not such an integer.
+std::optional<std::int32_t> ParseTagArgument(std::string_view text);
+
+// The bytes of a text, or RecordTextError for an "<0xFB=" without a closing
+// ">", an argument that is not an integer, or an output beyond kMaxRecordSize.
+std::string ParseRecordText(std::string_view text, FrenchLetters french);
+
+// Replaces the record's bytes by those of the text; on a refusal the record
+// is left as it was and the error is thrown.
+void ParseRecordText(std::string_view text, QRCRecord& record, FrenchLetters french);
+
+}  // namespace wright::quest
