@@ -1,16 +1,17 @@
-// The main of every test program: a WrightApplication on the offscreen
-// platform (unless the caller chose another), whose error dialog records the
-// messages instead of showing them.
+// The main of every test program: a WrightApplication on the test platform
+// (offscreen; unless the caller chose another), whose error dialog records
+// the messages instead of showing them.
 
 #include "tests/support/reported_errors.h"
 #include "ui/wright_application.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#ifdef __linux__
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 namespace wright::testing {
 
@@ -23,6 +24,7 @@ QStringList& reportedErrors() {
 
 namespace {
 
+#ifdef __linux__
 // Tests run as root in CI, where the file permission bits would not stop a
 // write. Dropping the override capabilities from the effective set lets a
 // test make a file or folder read-only and see the refusal a user would see.
@@ -34,13 +36,17 @@ void obeyFilePermissions() {
     data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
     syscall(SYS_capset, &header, data);
 }
+#else
+// On Windows the read-only attribute refuses a write from any account.
+void obeyFilePermissions() {}
+#endif
 
 }  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     obeyFilePermissions();
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", WRIGHT_TEST_PLATFORM);
     wright::ui::WrightApplication app(argc, argv);
     app.setErrorReporter([](const QString& message) { wright::testing::reportedErrors() << message; });
     return RUN_ALL_TESTS();
