@@ -53,7 +53,7 @@ std::string buildMonster(const std::string& folder) {
 const std::vector<std::string> kEdited{"Ayde", "Bex", "Cald"};
 
 void saveOrThrow(MapsArchive& archive, const SavePlan& plan) {
-    if (plan.refusal) throw SaveError("refused: " + *plan.refusal);
+    if (plan.refusal) throw SaveError(archive.file().path(), "refused: " + *plan.refusal);
     writePatches(archive.file(), plan.patches);
 }
 
@@ -204,8 +204,11 @@ const ExportCase kExports[] = {
     {"ExportInMap",
      [](MapsArchive&, const std::string& folder) {
          try {
-             wright::writeWholeFile(folder + "/" + regionMapFileName(1), "Sentinel\r\nOakford\r\n");
-             return std::vector<std::string>{"exported"};
+             const std::string target = folder + "/" + regionMapFileName(1);
+             std::vector<std::string> lines{"exported"};
+             const wright::WriteOutcome outcome = wright::writeWholeFile(target, "Sentinel\r\nOakford\r\n");
+             if (const auto line = wright::notDurableLine(target, outcome.folderSyncFailure)) lines.push_back(*line);
+             return lines;
          } catch (const wright::FileError& error) {
              return std::vector<std::string>{std::string("failed: ") + error.what()};
          }

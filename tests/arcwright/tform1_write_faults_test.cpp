@@ -56,7 +56,7 @@ struct SaveCase {
     const char* button;
     int writes;  // the writes of one save
     const char* failed;
-    const char* completed;
+    std::vector<const char*> completed;  // none may appear after a failure
 };
 
 class EveryWriteFailing : public WindowFaults, public ::testing::WithParamInterface<SaveCase> {};
@@ -82,7 +82,7 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
         EXPECT_TRUE(logHas(QString(c.failed) + ": " + QString::fromStdString(path) +
                            ": write failed: No space left on device; the previous bytes were put back."))
             << log().join('\n').toStdString();
-        EXPECT_FALSE(logHas(c.completed));
+        for (const char* line : c.completed) EXPECT_FALSE(logHas(line)) << line;
         EXPECT_TRUE(fileBytes(path) == before) << "the archive changed";
         expectNoErrorDialog();
     }
@@ -90,21 +90,21 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
     file->setWriteHook({});
     clearLog();
     click(c.button);
-    EXPECT_TRUE(logHas(c.completed));
+    for (const char* line : c.completed) EXPECT_TRUE(logHas(line)) << line;
 }
 
 // MAPPITEM's six names are written before MAPDITEM's two, as one save: a
-// failing dungeon write puts the location names back too.
+// failing dungeon write puts the location names back too, and neither
+// completion line appears.
 INSTANTIATE_TEST_SUITE_P(
     Saves, EveryWriteFailing,
     ::testing::Values(SaveCase{"MapNames", false, "LocationList", "BSaveMapnames", 7, "MapNames not saved",
-                    "Save of MapNames completed."},
-           SaveCase{"LocationRecords", false, "LocationList", "BSaveMapitem", 6, "MAPPITEM and MAPDITEM not saved",
-                    "MAPPITEM Save Completed."},
-           SaveCase{"LocationAndDungeonRecords", false, "LocationList", "BSaveMapitem", 6 + 2,
-                    "MAPPITEM and MAPDITEM not saved", "Dungon Record data Save Completed."},
-           SaveCase{"MonsterNames", true, "MonstersList", "BSaveMonsterNames", kMonsterCount,
-                    "Monster Names not saved", "Monster Names Saved."}),
+                               {"Save of MapNames completed."}},
+                      SaveCase{"LocationAndDungeonRecords", false, "LocationList", "BSaveMapitem", 6 + 2,
+                               "MAPPITEM and MAPDITEM not saved",
+                               {"MAPPITEM Save Completed.", "Dungon Record data Save Completed."}},
+                      SaveCase{"MonsterNames", true, "MonstersList", "BSaveMonsterNames", kMonsterCount,
+                               "Monster Names not saved", {"Monster Names Saved."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowFaults, AReadOnlyArchiveIsNotOpenedForSaving) {
@@ -171,7 +171,8 @@ TEST_F(WindowFaults, EveryFailingWriteOfTheMapFileKeepsItsOldBytes) {
     wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
     wright::WriteFaults::disarm();
     wright::writeWholeFile(dir.file("count.map"), "Sentinel\r\n");
-    const int calls = wright::WriteFaults::calls();
+    // The last call, the folder's sync, comes after the rename: the export is done by then.
+    const int calls = wright::WriteFaults::calls() - 1;
     fs::remove(dir.file("count.map"));
     ASSERT_GT(calls, 0);
     for (int n = 1; n <= calls; ++n) {
