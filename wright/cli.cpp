@@ -36,9 +36,10 @@ void overview(std::ostream& out) {
            "into a fresh copy of the new originals.\n"
            "\nRun 'wright COMMAND --help' for a command's actions and options,\n"
            "'wright --version' for the version.\n"
-           "Exit status: 0 done, 1 input refused (nothing was written), 2 usage error,\n"
-           "3 written, but the system could not confirm that it is on the disk (a sync\n"
-           "failed after the files were in place: check the disk, and run again).\n";
+           "Exit status: 0 done; 1 input refused, nothing written; 2 usage error;\n"
+           "3 written, but not settled: a sync failed after the files were in place\n"
+           "(check the disk, and run again), or a set of quest files stopped part way\n"
+           "(the next run over the folder puts the rest in place).\n";
 }
 
 }  // namespace

@@ -523,6 +523,7 @@ TEST_F(QuestsImportFaults, AFailureAtAnyStepLeavesTheQuestsOldOrNewAsASetOnceThe
         }
         const bool partWay = run.err.find("the import stopped") != std::string::npos;
         if (partWay) {
+            EXPECT_EQ(run.status, 3) << "part of the set is written: not 'nothing written'";
             ++stoppedPartWay;
             // The quests in place come first, in order; the others wait beside them.
             const auto now = t.folder.snapshot();
