@@ -579,8 +579,10 @@ void FileWriter::keepOwnersSettings() {
     struct stat now {};
     if (::fstat(fd_, &now) != 0) fail("chown", errno);
     if (now.st_uid == old_.st_uid && now.st_gid == old_.st_gid) return;
-    if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && now.st_gid != old_.st_gid)
-        (void)::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid);
+    if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && now.st_gid != old_.st_gid &&
+        ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) != 0) {
+        // Neither is this account's to give: the new file is its own.
+    }
     // A change of owner clears the set-id bits.
     keepMode();
 }
