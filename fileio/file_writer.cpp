@@ -608,6 +608,7 @@ void FileWriter::finish(Sync sync) {
 
 void FileWriter::checkExpected() const {
     if (!expected_ || !replaces_) return;
+    WriteFaults::reach("check");
     const auto changed = [&] {
         return ChangedFileError(target_, "write", "it was changed by another program since it was read");
     };
