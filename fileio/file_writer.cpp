@@ -308,7 +308,9 @@ std::vector<std::string> settleSetRecord(const std::string& folder) {
 }
 
 // Removes the temporary files of `folder` that no writer holds; their names.
-std::vector<std::string> removeStaleTemporaries(const std::string& folder) {
+// One that cannot be told apart (another account's, on a file system without
+// locks) is left as it is, and said in `unjudged`.
+std::vector<std::string> removeStaleTemporaries(const std::string& folder, std::vector<std::string>& unjudged) {
     std::vector<std::string> names;
     {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
@@ -319,8 +321,13 @@ std::vector<std::string> removeStaleTemporaries(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> removed;
-    for (const std::string& name : names)
-        if (clearLeftover(folder + "/" + name, folder + "/" + name) == Leftover::Removed) removed.push_back(name);
+    for (const std::string& name : names) {
+        try {
+            if (clearLeftover(folder + "/" + name, folder + "/" + name) == Leftover::Removed) removed.push_back(name);
+        } catch (const FileError& error) {
+            unjudged.push_back(error.reason());
+        }
+    }
     return removed;
 }
 
@@ -797,10 +804,12 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
 
 std::vector<std::string> finishInterruptedWrites(const std::string& folder) {
     std::vector<std::string> notes = settleSetRecord(folder);
-    const std::vector<std::string> removed = removeStaleTemporaries(folder);
+    std::vector<std::string> unjudged;
+    const std::vector<std::string> removed = removeStaleTemporaries(folder, unjudged);
     if (!removed.empty())
         notes.push_back(folder + ": " + plural(removed.size(), "temporary file", "temporary files") +
                         " left by an interrupted write removed (" + listed(removed) + ").");
+    for (const std::string& why : unjudged) notes.push_back(why + "; it is left as it is.");
     return notes;
 }
 

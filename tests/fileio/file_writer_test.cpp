@@ -691,5 +691,23 @@ TEST(WholeFiles, AFileOfTheSetChangedByAnotherProgramRefusesTheWholeSet) {
     EXPECT_EQ(namesIn(dir.path()), kSetNames);
 }
 
+TEST(WholeFiles, TheNextRunRemovesStaleTemporaryFilesAndLeavesWhatItCannotJudge) {
+    TempDir dir;
+    writeOldSet(dir);
+    writeBytes(dir.file(".QUEST1.QRC.wright-tmp"), "left by a killed writer");
+    writeBytes(dir.file(".QUEST2.QRC.wright-tmp.1"), "left by an earlier version's second writer");
+    ASSERT_EQ(::mkfifo(dir.file(".QUEST3.QRC.wright-tmp").c_str(), 0600), 0);
+    const std::vector<std::string> notes = finishInterruptedWrites(dir.path());
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], dir.path() + ": 2 temporary files left by an interrupted write removed "
+                                     "(.QUEST1.QRC.wright-tmp, .QUEST2.QRC.wright-tmp.1).");
+    EXPECT_EQ(notes[1], dir.file(".QUEST3.QRC.wright-tmp") +
+                            " is there, and whether another program still writes it cannot be told (it is not a "
+                            "plain file); it is left as it is.");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{".QUEST3.QRC.wright-tmp", "QUEST1.QRC", "QUEST2.QRC",
+                                                             "QUEST3.QRC"}));
+    EXPECT_EQ(setState(dir), "old");
+}
+
 }  // namespace
 }  // namespace wright
