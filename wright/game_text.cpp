@@ -126,25 +126,15 @@ bool isCyrillicLetter(char32_t c) {
     return c >= 0x0410 && c <= 0x044F;
 }
 
-bool isVariableCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // Where the run that starts at `i` ends, when the view takes it as it is:
 // the tags of a record, and in the Russian view what the converter leaves
 // alone; `i` itself otherwise.
 std::size_t skipTakenRun(std::string_view s, std::size_t i, Letters letters, TextKind kind) {
     const std::string_view rest = s.substr(i);
     if (letters == Letters::Russian) {
-        if (rest.substr(0, 3) == "<0x") {
-            const std::size_t close = s.find('>', i);
-            return close == std::string_view::npos ? s.size() : close + 1;
-        }
-        const bool marker = s[i] == '%' || (kind == TextKind::Record && (s[i] == '_' || s[i] == '='));
-        if (!marker) return i;
-        std::size_t end = i + 1;
-        while (end < s.size() && isVariableCharacter(s[end])) ++end;
-        return end;
+        const std::optional<ProtectedRun> run =
+            protectedRunAt(s, i, kind == TextKind::Record ? MarkersRule::On : MarkersRule::Off);
+        return run ? run->end : i;
     }
     if (kind != TextKind::Record) return i;
     if (rest.substr(0, 6) == "<0xFB=") {
