@@ -77,6 +77,8 @@ void EntryIndex::reportLeftovers(const std::string& fileName, const CatalogueKin
 
 #include "wright/cli.h"
 
+#include <filesystem>
+
 namespace wright::cli {
 
 namespace {
@@ -106,6 +108,28 @@ void refuseOtherKind(const ImportRequest& request, const CatalogueKind& kind) {
                   "\").");
 }
 
+// The catalogue of an import, or Refused in one line when it is not one: a
+// game file or a folder given in its place, which is most often the two
+// arguments swapped; the parse errors of a damaged one are listed as every
+// list of problems is.
+po::Catalogue readTranslations(const ImportRequest& request, const CatalogueKind& kind) {
+    const std::string& name = request.catalogueName;
+    const auto swapped = [&](const std::string& notOne) {
+        if (!po::looksLikeCatalogue(request.target)) return notOne;
+        return notOne + "; " + request.target + " is one: are the arguments swapped? Try 'wright " + kind.command +
+               " import " + name + " " + request.target + "'.";
+    };
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) throw Refused(swapped(name + ": is a folder, not a file"));
+    try {
+        return po::readCatalogueFile(name);
+    } catch (const po::NotACatalogue& notOne) {
+        throw Refused(swapped(notOne.what()));
+    } catch (const po::PoError& damaged) {
+        throw Refused(listing(damaged.heading(), damaged.problems()));
+    }
+}
+
 }  // namespace
 
 ImportRequest importRequest(const Options& options, const std::string& targetName, const CatalogueKind& kind) {
@@ -117,8 +141,7 @@ ImportRequest importRequest(const Options& options, const std::string& targetNam
     request.sourceLetters = sourceLettersOption(options);
     request.dryRun = options.has("dry-run");
     request.typography = typographyOption(options);
-    refuseFolder(request.catalogueName);
-    request.entries = po::readCatalogue(request.catalogueName);
+    request.entries = readTranslations(request, kind).entries;
     refuseOtherKind(request, kind);
     for (po::Entry& entry : request.entries) {
         if (!isTranslated(entry)) continue;
@@ -159,10 +182,12 @@ std::string staleSource(const std::string& shown) {
 }
 
 void refuseImport(const std::string& catalogueName, const std::vector<Problem>& problems) {
-    std::string message = catalogueName + ": import refused, nothing was written (" +
-                          std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") + "):";
-    for (const Problem& problem : problems) message += "\n  " + problem.context + ": " + problem.reason;
-    throw Refused(message);
+    std::vector<std::string> lines;
+    lines.reserve(problems.size());
+    for (const Problem& problem : problems) lines.push_back(problem.context + ": " + problem.reason);
+    throw Refused(listing(catalogueName + ": import refused, nothing was written (" +
+                              counted(problems.size(), "problem", "problems") + "):",
+                          lines));
 }
 
 std::string tallyLine(const std::string& fileName, const ImportTally& tally, bool dryRun, const std::string& one,

@@ -77,7 +77,7 @@ namespace wright::cli {
 // catalogue read whole, and the options. Every translation is composed to NFC
 // (a letter and a separate accent are one letter), and with --typography
 // ascii its typographic characters are folded. Throws UsageError for other
-// than two arguments; po::PoError for a catalogue that cannot be read.
+// than two arguments.
 struct ImportRequest {
     std::string target;
     std::string catalogueName;
@@ -88,8 +88,11 @@ struct ImportRequest {
     std::size_t folded = 0;  // typographic characters replaced in the translated entries
     std::vector<po::Entry> entries;
 };
-// Refused, in one line, when not one live entry's context is of `kind`: the
-// catalogue of another kind of file, which is named when it is one of ours.
+// Refused in one line when the catalogue is not one (a game file given in
+// its place, the arguments swapped), and when not one live entry's context
+// is of `kind`: the catalogue of another kind of file, which is named when
+// it is one of ours. The parse errors of a damaged catalogue are listed as
+// every list of problems is.
 ImportRequest importRequest(const Options& options, const std::string& targetName, const CatalogueKind& kind);
 
 // Prints each warning of an import on `err`, after the catalogue's name.
@@ -108,7 +111,8 @@ std::optional<std::string> typographyLine(const ImportRequest& request);
 // The problem of an entry whose source is not what the file now holds.
 std::string staleSource(const std::string& shown);
 
-// Throws Refused listing every problem, each with its context: the import
+// Throws Refused listing the problems (as every list of problems is: the
+// first ones, and the count of the rest), each with its context: the import
 // wrote nothing.
 [[noreturn]] void refuseImport(const std::string& catalogueName, const std::vector<Problem>& problems);
 

@@ -2,6 +2,7 @@
 
 #include "fileio/file_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
@@ -97,6 +98,14 @@ std::ostream& reportStream(Streams io, const std::string& output) {
 
 std::string counted(std::size_t count, const std::string& one, const std::string& many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string listing(const std::string& heading, const std::vector<std::string>& lines) {
+    std::string text = heading;
+    const std::size_t shown = std::min(lines.size(), kListedProblems);
+    for (std::size_t k = 0; k < shown; ++k) text += "\n  " + lines[k];
+    if (lines.size() > shown) text += "\n  ... and " + std::to_string(lines.size() - shown) + " more";
+    return text;
 }
 
 void runTextCommand(const std::vector<std::string>& args, Streams io, const TextCommand& command) {

@@ -114,9 +114,9 @@ void exportMaps(const Options& options, Streams io) {
         throw Refused(error.what());
     }
     if (!damage.empty()) {
-        std::string message = path + ": damaged, no template written:";
-        for (const Problem& p : damage) message += "\n  " + p.context + ": " + p.reason;
-        throw Refused(message);
+        std::vector<std::string> lines;
+        for (const Problem& p : damage) lines.push_back(p.context + ": " + p.reason);
+        throw Refused(listing(path + ": damaged, no template written:", lines));
     }
     writeOutput(io, output, po::templateText("MAPS.BSA location names", entries));
     reportStream(io, output) << output << ": " << counted(entries.size(), "location name", "location names")

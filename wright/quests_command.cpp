@@ -101,13 +101,11 @@ std::vector<QuestFile> readQuests(const std::string& dir, const std::string& ref
             damaged.push_back(name + ": " + error.what());
         }
     }
-    if (!damaged.empty()) {
-        std::string message = dir + ": " + std::to_string(damaged.size()) +
-                              (damaged.size() == 1 ? " quest file" : " quest files") +
-                              " cannot be read or are damaged, " + refusal + ":";
-        for (const std::string& line : damaged) message += "\n  " + line;
-        throw Refused(message);
-    }
+    if (!damaged.empty())
+        throw Refused(listing(dir + ": " + std::to_string(damaged.size()) +
+                                  (damaged.size() == 1 ? " quest file" : " quest files") +
+                                  " cannot be read or are damaged, " + refusal + ":",
+                              damaged));
     return quests;
 }
 
