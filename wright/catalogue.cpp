@@ -132,7 +132,18 @@ po::Catalogue readTranslations(const ImportRequest& request, const CatalogueKind
 
 }  // namespace
 
-ImportRequest importRequest(const Options& options, const std::string& targetName, const CatalogueKind& kind) {
+std::optional<Letters> lettersOfLanguage(const std::string& language) {
+    // The language's code without its country or variant: "ru_RU", "ru-RU",
+    // "ru@petr1708", "ru.UTF-8".
+    const std::string code = language.substr(0, language.find_first_of("_-@."));
+    // The languages whose whole alphabet the game's Cyrillic table holds.
+    for (const char* cyrillic : {"ru", "bg"})
+        if (code == cyrillic) return Letters::Russian;
+    return std::nullopt;
+}
+
+ImportRequest importRequest(const Options& options, const std::string& targetName, const CatalogueKind& kind,
+                            std::ostream& err) {
     expectArguments(options, 2, targetName + " and the translated PO file");
     ImportRequest request;
     request.target = options.arguments[0];
@@ -141,8 +152,16 @@ ImportRequest importRequest(const Options& options, const std::string& targetNam
     request.sourceLetters = sourceLettersOption(options);
     request.dryRun = options.has("dry-run");
     request.typography = typographyOption(options);
-    request.entries = readTranslations(request, kind).entries;
+    po::Catalogue catalogue = readTranslations(request, kind);
+    request.entries = std::move(catalogue.entries);
     refuseOtherKind(request, kind);
+    if (!options.value("letters")) {
+        if (const std::optional<Letters> letters = lettersOfLanguage(catalogue.language)) {
+            request.letters = *letters;
+            err << request.catalogueName << ": the catalogue's language is " << catalogue.language
+                << ": its translations are read with --letters " << lettersName(*letters) << ".\n";
+        }
+    }
     for (po::Entry& entry : request.entries) {
         if (!isTranslated(entry)) continue;
         entry.translation = composed(entry.translation);

@@ -92,8 +92,14 @@ struct ImportRequest {
 // its place, the arguments swapped), and when not one live entry's context
 // is of `kind`: the catalogue of another kind of file, which is named when
 // it is one of ours. The parse errors of a damaged catalogue are listed as
-// every list of problems is.
-ImportRequest importRequest(const Options& options, const std::string& targetName, const CatalogueKind& kind);
+// every list of problems is. Without --letters, the catalogue's language
+// chooses the translations' view, which a line on `err` then says.
+ImportRequest importRequest(const Options& options, const std::string& targetName, const CatalogueKind& kind,
+                            std::ostream& err);
+
+// The letter view of a catalogue's language ("ru", "ru_RU", "bg"): russian
+// for the languages the game's Cyrillic table writes; nothing for the others.
+std::optional<Letters> lettersOfLanguage(const std::string& language);
 
 // Prints each warning of an import on `err`, after the catalogue's name.
 void printWarnings(std::ostream& err, const std::string& catalogueName, const std::vector<std::string>& warnings);

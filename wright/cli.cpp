@@ -1,11 +1,13 @@
 #include "wright/cli.h"
 
 #include "fileio/file_writer.h"
+#include "po/po_file.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 
 namespace wright::cli {
 namespace {
@@ -69,6 +71,16 @@ bool typographyOption(const Options& options) {
     return true;
 }
 
+std::string sourceLanguageOption(const Options& options) {
+    const std::optional<std::string> language = options.value("source-language");
+    if (!language) return po::kDefaultSourceLanguage;
+    // ll, lll, ll_CC, ll@variant: the forms of a header's Language field.
+    static const std::regex form("[a-z]{2,3}([_-][A-Za-z0-9]{2,8})?(@[a-z]+)?");
+    if (!std::regex_match(*language, form))
+        throw UsageError("--source-language takes a language code such as en, fr or pt_BR, not '" + *language + "'");
+    return *language;
+}
+
 std::string outputOption(const Options& options) {
     const std::optional<std::string> path = options.value("output");
     if (!path || path->empty()) throw UsageError("missing -o FILE: where to write");
@@ -112,20 +124,27 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
     Options options = parseOptions(args, {{"output", 'o', true},
                                           {"letters", 0, true},
                                           {"source-letters", 0, true},
+                                          {"source-language", 0, true},
                                           {"typography", 0, true},
                                           {"dry-run", 0, false}});
     if (options.has("help")) {
         io.out << command.help
                << "Options:\n"
                   "  -o, --output FILE   the template to write (export)\n"
+                  "  --source-language LANG\n"
+                  "                      the language of the text the game's files hold now,\n"
+                  "                      written in the template as X-Source-Language for\n"
+                  "                      translation tools (export); en by default\n"
                   "  --source-letters L  the view of the text the game's files hold now, the\n"
                   "                      templates' source text: french (default): accented\n"
                   "                      letters for the game's codes; russian: Cyrillic for\n"
                   "                      the codes of Russian letters; none: the bytes as\n"
                   "                      Windows-1252\n"
-                  "  --letters L         the view of the translations (import), french (default),\n"
-                  "                      russian or none; each view takes only the letters the\n"
-                  "                      game's font holds, none takes every byte\n"
+                  "  --letters L         the view of the translations (import), french, russian\n"
+                  "                      or none; each view takes only the letters the game's\n"
+                  "                      font holds, none takes every byte. Without it, the\n"
+                  "                      catalogue's Language chooses: russian for ru (and\n"
+                  "                      bg), french otherwise\n"
                   "  --typography ascii  write the quotes, dashes, ellipses and no-break spaces\n"
                   "                      that editors put in as the game's ' \" - ... and space\n"
                   "                      (import); without it they are refused\n"
@@ -155,9 +174,11 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
     if (action == "export") {
         if (options.has("dry-run")) throw UsageError("--dry-run is an option of import");
         if (options.value("typography")) throw UsageError("--typography is an option of import");
+        sourceLanguageOption(options);
         command.exportAction(options, io);
     } else if (action == "import") {
         if (options.value("output")) throw UsageError("-o is an option of export");
+        if (options.value("source-language")) throw UsageError("--source-language is an option of export");
         command.importAction(options, io);
     } else {
         throw UsageError("unknown action '" + action + "': export or import");

@@ -28,6 +28,9 @@ Letters lettersOption(const Options& options);  // --letters, french when absent
 Letters sourceLettersOption(const Options& options);
 // --typography: true for "ascii", false when absent.
 bool typographyOption(const Options& options);
+// --source-language: the language of the templates' source text, en when
+// absent; a language code as PO headers write it ("en", "fr", "pt_BR").
+std::string sourceLanguageOption(const Options& options);
 std::string outputOption(const Options& options);  // -o/--output, required
 
 // Refuses (Refused) a path that names a folder where a file is expected:
@@ -52,8 +55,8 @@ inline constexpr std::size_t kListedProblems = 20;
 std::string listing(const std::string& heading, const std::vector<std::string>& lines);
 
 // A command with an export and an import action, and the options they take:
-// -o/--output, --letters and --source-letters; --dry-run and --typography
-// for import.
+// -o/--output, --letters and --source-letters; --source-language for
+// export; --dry-run and --typography for import.
 struct TextCommand {
     const char* help;
     void (*exportAction)(const Options& options, Streams io);

@@ -82,6 +82,7 @@ void exportMaps(const Options& options, Streams io) {
     const std::string& path = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
     arcwright::MapsArchive archive = openArchive(path, arcwright::Access::ReadOnly);
     reportRecovery(archive.file(), io);
@@ -118,7 +119,7 @@ void exportMaps(const Options& options, Streams io) {
         for (const Problem& p : damage) lines.push_back(p.context + ": " + p.reason);
         throw Refused(listing(path + ": damaged, no template written:", lines));
     }
-    writeOutput(io, output, po::templateText("MAPS.BSA location names", entries));
+    writeOutput(io, output, po::templateText("MAPS.BSA location names", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "location name", "location names")
                              << " of " << path << ".\n";
 }
@@ -208,8 +209,8 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
 }
 
 void importMaps(const Options& options, Streams io) {
-    importIntoArchive<arcwright::MapsArchive>(importRequest(options, "MAPS.BSA", kMapsCatalogue), openArchive,
-                                              planImport, io);
+    importIntoArchive<arcwright::MapsArchive>(importRequest(options, "MAPS.BSA", kMapsCatalogue, io.err),
+                                              openArchive, planImport, io);
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ void exportMonsters(const Options& options, Streams io) {
     const std::string& path = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
     arcwright::MonsterArchive archive = openArchive(path, arcwright::Access::ReadOnly);
     reportRecovery(archive.file(), io);
@@ -88,7 +89,7 @@ void exportMonsters(const Options& options, Streams io) {
         entry.reference = po::Reference{"MONSTER.BSA", i};
         entries.push_back(std::move(entry));
     }
-    writeOutput(io, output, po::templateText("MONSTER.BSA monster names", entries));
+    writeOutput(io, output, po::templateText("MONSTER.BSA monster names", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "monster name", "monster names")
                              << " of " << path << ".\n";
 }
@@ -137,7 +138,7 @@ ArchivePlan planImport(arcwright::MonsterArchive& archive, const ImportRequest& 
 }
 
 void importMonsters(const Options& options, Streams io) {
-    importIntoArchive<arcwright::MonsterArchive>(importRequest(options, "MONSTER.BSA", kMonstersCatalogue),
+    importIntoArchive<arcwright::MonsterArchive>(importRequest(options, "MONSTER.BSA", kMonstersCatalogue, io.err),
                                                  openArchive, planImport, io);
 }
 

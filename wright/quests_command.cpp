@@ -114,6 +114,7 @@ void exportQuests(const Options& options, Streams io) {
     const std::string& dir = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
     const std::vector<QuestFile> quests = readQuests(dir, "no template written");
     std::vector<po::Entry> entries;
@@ -136,7 +137,7 @@ void exportQuests(const Options& options, Streams io) {
             entries.push_back(std::move(entry));
         }
     }
-    writeOutput(io, output, po::templateText("*.QRC quest records", entries));
+    writeOutput(io, output, po::templateText("*.QRC quest records", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "record", "records") << " of "
                              << counted(quests.size(), "quest file", "quest files") << " in " << dir << ".\n";
     for (const std::string& context : leftOut)
@@ -169,7 +170,8 @@ std::string nameList(const std::vector<std::string>& names) {
 }
 
 void importQuests(const Options& options, Streams io) {
-    const ImportRequest request = importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue);
+    const ImportRequest request =
+        importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue, io.err);
     const std::string& dir = request.target;
     const Letters letters = request.letters;
     const bool dryRun = request.dryRun;
