@@ -76,6 +76,7 @@ void EntryIndex::reportLeftovers(const std::string& fileName, const CatalogueKin
 }  // namespace wright::cli
 
 #include "wright/cli.h"
+#include "wright/source_tags.h"
 
 #include <filesystem>
 
@@ -152,6 +153,7 @@ ImportRequest importRequest(const Options& options, const std::string& targetNam
     request.sourceLetters = sourceLettersOption(options);
     request.dryRun = options.has("dry-run");
     request.typography = typographyOption(options);
+    request.allowTagChanges = options.has("allow-tag-changes");
     po::Catalogue catalogue = readTranslations(request, kind);
     request.entries = std::move(catalogue.entries);
     refuseOtherKind(request, kind);
@@ -168,6 +170,18 @@ ImportRequest importRequest(const Options& options, const std::string& targetNam
         if (request.typography) entry.translation = foldTypography(entry.translation, request.folded);
     }
     return request;
+}
+
+bool keepsSourceTags(const ImportRequest& request, const std::string& context, const po::Entry& entry, TextKind kind,
+                     std::vector<Problem>& problems, std::vector<std::string>& warnings) {
+    const std::optional<std::string> change = keptRunsChange(entry.source, entry.translation, kind);
+    if (!change) return true;
+    if (request.allowTagChanges) {
+        warnings.push_back(context + ": " + *change + "; taken with --allow-tag-changes.");
+        return true;
+    }
+    problems.push_back({context, *change + " (--allow-tag-changes takes it if the change is meant)"});
+    return false;
 }
 
 void printWarnings(std::ostream& err, const std::string& catalogueName, const std::vector<std::string>& warnings) {

@@ -85,7 +85,8 @@ struct ImportRequest {
     Letters sourceLetters = Letters::French;  // the view of the sources, what the files hold now
     bool dryRun = false;
     bool typography = false;
-    std::size_t folded = 0;  // typographic characters replaced in the translated entries
+    bool allowTagChanges = false;  // a translation may lose or add tags and variables, with a warning
+    std::size_t folded = 0;        // typographic characters replaced in the translated entries
     std::vector<po::Entry> entries;
 };
 // Refused in one line when the catalogue is not one (a game file given in
@@ -109,6 +110,12 @@ void printWarnings(std::ostream& err, const std::string& catalogueName, const st
 // the view's alphabet or code page, too many characters, or bytes that would
 // not show back as the translation.
 Encoded storedName(const std::string& translation, Letters letters, std::size_t longest);
+
+// Whether the entry's translation keeps the tags and variables of its source
+// (see wright/source_tags.h). When not, a problem, or with
+// --allow-tag-changes a warning; true when the entry may be written.
+bool keepsSourceTags(const ImportRequest& request, const std::string& context, const po::Entry& entry, TextKind kind,
+                     std::vector<Problem>& problems, std::vector<std::string>& warnings);
 
 // "maps.po: --typography ascii replaced 3 characters ..." when the option was
 // given; nothing otherwise.

@@ -126,6 +126,7 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
                                           {"source-letters", 0, true},
                                           {"source-language", 0, true},
                                           {"typography", 0, true},
+                                          {"allow-tag-changes", 0, false},
                                           {"dry-run", 0, false}});
     if (options.has("help")) {
         io.out << command.help
@@ -148,6 +149,9 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
                   "  --typography ascii  write the quotes, dashes, ellipses and no-break spaces\n"
                   "                      that editors put in as the game's ' \" - ... and space\n"
                   "                      (import); without it they are refused\n"
+                  "  --allow-tag-changes take translations whose <0xFB=n>, <0xFE> or variables\n"
+                  "                      (%name, and in quests _name and =name) are not those of\n"
+                  "                      their source, with a warning for each (import)\n"
                   "  --dry-run           check and report, write nothing (import)\n"
                   "  -h, --help          this text\n\n"
                   "Workflow: export the template from the game's original files, kept as they\n"
@@ -160,9 +164,11 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
                   "'msgmerge --previous -U CATALOGUE.po NEW.pot', and import into a fresh copy.\n"
                   "Each template entry has a \"#:\" reference (file, and region or record), so\n"
                   "'msggrep -N' splits a catalogue; names carry Weblate's max-length flag, quest\n"
-                  "records a placeholders flag for the tags. msginit and msgmerge drop such\n"
-                  "flags; translate-toolkit's pot2po keeps them. A catalogue in another charset\n"
-                  "than UTF-8 is converted from the one its header declares.\n";
+                  "records (and names with variables) a placeholders flag for the tags and the\n"
+                  "variables. msginit, msgmerge and Poedit drop such flags; translate-toolkit's\n"
+                  "pot2po keeps them. Whatever the tool did, the import checks the lengths, the\n"
+                  "tags and the variables itself. A catalogue in another charset than UTF-8 is\n"
+                  "converted from the one its header declares.\n";
         return;
     }
     if (options.arguments.empty()) throw UsageError("missing action: export or import");
@@ -174,6 +180,7 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
     if (action == "export") {
         if (options.has("dry-run")) throw UsageError("--dry-run is an option of import");
         if (options.value("typography")) throw UsageError("--typography is an option of import");
+        if (options.has("allow-tag-changes")) throw UsageError("--allow-tag-changes is an option of import");
         sourceLanguageOption(options);
         command.exportAction(options, io);
     } else if (action == "import") {

@@ -56,7 +56,7 @@ std::string listing(const std::string& heading, const std::vector<std::string>& 
 
 // A command with an export and an import action, and the options they take:
 // -o/--output, --letters and --source-letters; --source-language for
-// export; --dry-run and --typography for import.
+// export; --dry-run, --typography and --allow-tag-changes for import.
 struct TextCommand {
     const char* help;
     void (*exportAction)(const Options& options, Streams io);

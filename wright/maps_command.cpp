@@ -7,6 +7,7 @@
 #include "wright/archive_import.h"
 #include "wright/catalogue.h"
 #include "wright/cli.h"
+#include "wright/source_tags.h"
 
 #include "arcwright/in_place_save.h"
 #include "arcwright/maps_archive.h"
@@ -33,7 +34,8 @@ const char* const kMapsHelp =
     "whether the location has a dungeon.\n"
     "import writes every translated entry into the region's names list, the\n"
     "location record and the dungeon record. Every entry is checked first; when\n"
-    "one does not fit, all problems are listed and nothing is written.\n\n";
+    "one does not fit, all problems are listed and nothing is written. A name's\n"
+    "variables (%name) must be those of its source.\n\n";
 
 std::string locationContext(int region, std::size_t index) {
     return "region " + std::to_string(region) + " (" + arcwright::regionName(region) + "), location " +
@@ -104,6 +106,8 @@ void exportMaps(const Options& options, Streams io) {
                                          "; a field of " + std::to_string(arcwright::kNameFieldSize) +
                                          " bytes: at most " + std::to_string(kLongestMapName) + " characters.";
                 entry.flags = {"max-length:" + std::to_string(kLongestMapName)};
+                if (!keptRuns(entry.source, TextKind::Name).empty())
+                    entry.flags.push_back(placeholdersFlag(TextKind::Name));
                 entry.reference = po::Reference{"MAPS.BSA/region-" + std::to_string(region), k};
                 if (r.locations.names[k] != name)
                     entry.extractedComment +=
@@ -179,6 +183,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
                     ++tally.unchanged;
                     continue;
                 }
+                if (!keepsSourceTags(request, context, *entry, TextKind::Name, problems, result.warnings)) continue;
                 edit.names[k] = typed.bytes;
                 edit.locations[k] = typed.bytes;
                 if (!edit.dungeons[k].empty()) edit.dungeons[k] = typed.bytes;

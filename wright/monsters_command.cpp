@@ -4,6 +4,7 @@
 #include "wright/archive_import.h"
 #include "wright/catalogue.h"
 #include "wright/cli.h"
+#include "wright/source_tags.h"
 
 #include "arcwright/maps_archive.h"
 #include "arcwright/monster_names.h"
@@ -20,7 +21,8 @@ const char* const kMonstersHelp =
     "                              [--typography ascii] [--dry-run]\n"
     "The 43 monster names of the monster archive, each in a field of 24 bytes.\n\n"
     "import checks every entry first; when one does not fit, all problems are\n"
-    "listed and nothing is written.\n\n";
+    "listed and nothing is written. A name's variables (%name) must be those of\n"
+    "its source.\n\n";
 
 std::string monsterContext(std::size_t index) {
     return "monster " + std::to_string(index);
@@ -86,6 +88,7 @@ void exportMonsters(const Options& options, Streams io) {
         entry.extractedComment = "A field of " + std::to_string(arcwright::kMonsterNameSize) + " bytes: at most " +
                                  std::to_string(arcwright::kMonsterNameSize) + " characters.";
         entry.flags = {"max-length:" + std::to_string(arcwright::kMonsterNameSize)};
+        if (!keptRuns(entry.source, TextKind::Name).empty()) entry.flags.push_back(placeholdersFlag(TextKind::Name));
         entry.reference = po::Reference{"MONSTER.BSA", i};
         entries.push_back(std::move(entry));
     }
@@ -117,6 +120,8 @@ ArchivePlan planImport(arcwright::MonsterArchive& archive, const ImportRequest& 
             plan.problems.push_back({context, *typed.problem});
         } else if (typed.bytes == stored[i]) {
             ++plan.tally.unchanged;
+        } else if (!keepsSourceTags(request, context, *entry, TextKind::Name, plan.problems, plan.warnings)) {
+            continue;
         } else if (entry->source != showName(stored[i], request.sourceLetters)) {
             plan.problems.push_back({context, staleSource(showName(stored[i], request.sourceLetters))});
         } else {

@@ -7,6 +7,7 @@
 #include "wright/catalogue.h"
 #include "wright/cli.h"
 #include "wright/record_check.h"
+#include "wright/source_tags.h"
 
 #include "fileio/file_writer.h"
 #include "questwright/quest_file.h"
@@ -43,15 +44,13 @@ const char* const kQuestsHelp =
     "import parses every translated entry back into record bytes (at most 10000)\n"
     "and shows the bytes again: an entry that would not come back exactly as\n"
     "written (a tag in lower case, text after <0xFE>, a line break that is not\n"
-    "after <0xFC>, <0xFD> or <0xFF>) is refused.\n"
+    "after <0xFC>, <0xFD> or <0xFF>) is refused. Its <0xFB=n> and <0xFE> tags and\n"
+    "its variables (%name, _name, =name) must be those of its source, in any\n"
+    "order; the line tags <0xFC>, <0xFD> and <0xFF> may differ.\n"
     "Every entry is checked first, then that every quest file to change can be\n"
     "rewritten; when anything does not fit, all problems are listed and nothing is\n"
     "written. Each changed quest file is rewritten whole; the others are left as\n"
     "they are.\n\n";
-
-// The tags of the notation as a Weblate placeholders flag: a translation
-// that loses one is flagged. (No comma: translation tools split flags there.)
-const char* const kTagPlaceholders = R"(placeholders:r"<0xF[CDEF]>|<0xFB=[0-9]+>")";
 
 struct QuestFile {
     std::string name;  // as listed in the folder
@@ -132,7 +131,7 @@ void exportQuests(const Options& options, Streams io) {
             }
             entry.extractedComment = "Record id " + std::to_string(record.id) + "; at most " +
                                      std::to_string(questwright::kMaxRecordSize) + " bytes.";
-            entry.flags = {kTagPlaceholders};
+            entry.flags = {placeholdersFlag(TextKind::Record)};
             entry.reference = po::Reference{q.name, k};
             entries.push_back(std::move(entry));
         }
@@ -178,6 +177,7 @@ void importQuests(const Options& options, Streams io) {
     std::vector<QuestFile> quests = readQuests(dir, "nothing written");
     EntryIndex index(request.entries);
     std::vector<Problem> problems;
+    std::vector<std::string> warnings;
     ImportTally tally;
     std::vector<bool> changed(quests.size(), false);
 
@@ -214,6 +214,7 @@ void importQuests(const Options& options, Streams io) {
                 ++tally.unchanged;
                 continue;
             }
+            if (!keepsSourceTags(request, context, *entry, TextKind::Record, problems, warnings)) continue;
             if (entry->source != original) {
                 problems.push_back({context, "the source text no longer matches the record as the file now holds it"});
                 continue;
@@ -223,7 +224,6 @@ void importQuests(const Options& options, Streams io) {
             ++tally.written;
         }
     }
-    std::vector<std::string> warnings;
     index.reportLeftovers(dir, kQuestsCatalogue, problems, warnings);
     printWarnings(io.err, request.catalogueName, warnings);
     if (!problems.empty()) refuseImport(request.catalogueName, problems);

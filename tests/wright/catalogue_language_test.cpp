@@ -108,6 +108,7 @@ TEST(TemplateLanguage, MistakenLanguageOptionsAreUsageErrors) {
     const std::vector<std::vector<std::string>> cases{
         {"monsters", "export", g.monsters(), "-o", pot, "--source-language", "French"},
         {"monsters", "export", g.monsters(), "-o", pot, "--source-language", "e"},
+        {"monsters", "export", g.monsters(), "-o", pot, "--allow-tag-changes"},
         {"monsters", "import", g.monsters(), g.catalogue(), "--source-language", "fr"},
     };
     const auto before = g.snapshot();
