@@ -172,6 +172,13 @@ ImportRequest importRequest(const Options& options, const std::string& targetNam
     return request;
 }
 
+void countNotTaken(const po::Entry& entry, ImportTally& tally) {
+    if (entry.fuzzy && !entry.translation.empty())
+        ++tally.fuzzy;
+    else
+        ++tally.untranslated;
+}
+
 bool keepsSourceTags(const ImportRequest& request, const std::string& context, const po::Entry& entry, TextKind kind,
                      std::vector<Problem>& problems, std::vector<std::string>& warnings) {
     const std::optional<std::string> change = keptRunsChange(entry.source, entry.translation, kind);
@@ -190,13 +197,19 @@ void printWarnings(std::ostream& err, const std::string& catalogueName, const st
 
 std::optional<std::string> typographyLine(const ImportRequest& request) {
     if (!request.typography) return std::nullopt;
-    return request.catalogueName + ": --typography ascii replaced " + std::to_string(request.folded) +
-           (request.folded == 1 ? " character" : " characters") + " by the game's nearest letters.";
+    std::string line = request.catalogueName + ": --typography ascii replaced " +
+                       counted(request.folded.replaced, "character", "characters") + " by the game's nearest letters";
+    if (request.folded.removed > 0)
+        line += " and removed " +
+                counted(request.folded.removed, "no-break space", "no-break spaces") + " of French typography";
+    return line + ".";
 }
 
-Encoded storedName(const std::string& translation, Letters letters, std::size_t longest) {
+Encoded storedName(const std::string& translation, const std::string& source, Letters letters,
+                   std::size_t longest) {
     if (translation.find('\n') != std::string::npos) return {{}, "a name cannot hold a line break"};
-    if (std::optional<std::string> outside = outsideAlphabet(translation, letters, TextKind::Name)) return {{}, outside};
+    if (std::optional<std::string> outside = outsideAlphabet(translation, letters, TextKind::Name, source))
+        return {{}, outside};
     Encoded typed = typedName(translation, letters);
     if (!typed.ok()) return typed;
     if (typed.bytes.size() > longest) {
@@ -225,10 +238,13 @@ void refuseImport(const std::string& catalogueName, const std::vector<Problem>& 
 
 std::string tallyLine(const std::string& fileName, const ImportTally& tally, bool dryRun, const std::string& one,
                       const std::string& many) {
-    return fileName + ": " + (dryRun ? "dry run, nothing written: " : "") + counted(tally.written, one, many) +
-           (dryRun ? " would be written" : " written") + ", " + std::to_string(tally.unchanged) +
-           " already translated, " + std::to_string(tally.untranslated) + " untranslated left as " +
-           (tally.untranslated == 1 ? "it was." : "they were.");
+    const auto leftAsItWas = [](std::size_t count) { return count == 1 ? " left as it was" : " left as they were"; };
+    std::string line = fileName + ": " + (dryRun ? "dry run, nothing written: " : "") +
+                       counted(tally.written, one, many) + (dryRun ? " would be written" : " written") + ", " +
+                       std::to_string(tally.unchanged) + " already translated, " +
+                       std::to_string(tally.untranslated) + " untranslated" + leftAsItWas(tally.untranslated);
+    if (tally.fuzzy > 0) line += ", " + std::to_string(tally.fuzzy) + " fuzzy" + leftAsItWas(tally.fuzzy);
+    return line + ".";
 }
 
 }  // namespace wright::cli

@@ -66,8 +66,12 @@ private:
 struct ImportTally {
     std::size_t written = 0;       // fields (or records) that receive new bytes
     std::size_t unchanged = 0;     // translated, and the file already holds it
-    std::size_t untranslated = 0;  // empty or fuzzy: left as they are
+    std::size_t untranslated = 0;  // empty: left as they are
+    std::size_t fuzzy = 0;         // fuzzy: left as they are until a translator confirms them
 };
+
+// Counts an entry that is not taken (untranslated or fuzzy) in the tally.
+void countNotTaken(const po::Entry& entry, ImportTally& tally);
 
 }  // namespace wright::cli
 
@@ -86,7 +90,7 @@ struct ImportRequest {
     bool dryRun = false;
     bool typography = false;
     bool allowTagChanges = false;  // a translation may lose or add tags and variables, with a warning
-    std::size_t folded = 0;        // typographic characters replaced in the translated entries
+    TypographyCount folded;        // typographic characters replaced and removed in the translated entries
     std::vector<po::Entry> entries;
 };
 // Refused in one line when the catalogue is not one (a game file given in
@@ -107,9 +111,10 @@ void printWarnings(std::ostream& err, const std::string& catalogueName, const st
 
 // The bytes a translated name is stored as, in a field that holds `longest`
 // typed characters; or why it cannot be: a line break, a character outside
-// the view's alphabet or code page, too many characters, or bytes that would
-// not show back as the translation.
-Encoded storedName(const std::string& translation, Letters letters, std::size_t longest);
+// the view's alphabet (and not shown by its `source`) or code page, too many
+// characters, or bytes that would not show back as the translation.
+Encoded storedName(const std::string& translation, const std::string& source, Letters letters,
+                   std::size_t longest);
 
 // Whether the entry's translation keeps the tags and variables of its source
 // (see wright/source_tags.h). When not, a problem, or with
@@ -118,7 +123,7 @@ bool keepsSourceTags(const ImportRequest& request, const std::string& context, c
                      std::vector<Problem>& problems, std::vector<std::string>& warnings);
 
 // "maps.po: --typography ascii replaced 3 characters ..." when the option was
-// given; nothing otherwise.
+// given, with the no-break spaces it removed; nothing otherwise.
 std::optional<std::string> typographyLine(const ImportRequest& request);
 
 // The problem of an entry whose source is not what the file now holds.
@@ -131,7 +136,8 @@ std::string staleSource(const std::string& shown);
 
 // "MAPS.BSA: 12 names written, 3 already translated, 240 untranslated left
 // as they were." (or "would be written" for a dry run), with the counted
-// noun (`one` or `many`) and the end in the number each count takes.
+// noun (`one` or `many`) and the end in the number each count takes; the
+// fuzzy entries after them when there are any ("3 fuzzy left as they were").
 std::string tallyLine(const std::string& fileName, const ImportTally& tally, bool dryRun, const std::string& one,
                       const std::string& many);
 

@@ -156,7 +156,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
                 const po::Entry* entry = index.claim(context);
                 if (!entry) continue;
                 if (!isTranslated(*entry)) {
-                    ++tally.untranslated;
+                    countNotTaken(*entry, tally);
                     continue;
                 }
                 if (!r.damage.empty()) {
@@ -168,7 +168,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
                 // A translation that is the name as it stands keeps the name's bytes.
                 const Encoded typed = entry->translation == showName(stored, letters)
                                           ? Encoded{stored, std::nullopt}
-                                          : storedName(entry->translation, letters, kLongestMapName);
+                                          : storedName(entry->translation, entry->source, letters, kLongestMapName);
                 if (!typed.ok()) {
                     problems.push_back({context, *typed.problem});
                     continue;

@@ -109,13 +109,14 @@ ArchivePlan planImport(arcwright::MonsterArchive& archive, const ImportRequest& 
         const po::Entry* entry = index.claim(context);
         if (!entry) continue;
         if (!isTranslated(*entry)) {
-            ++plan.tally.untranslated;
+            countNotTaken(*entry, plan.tally);
             continue;
         }
         // A translation that is the field as it stands keeps the field's bytes.
         const Encoded typed = entry->translation == showName(stored[i], letters)
                                   ? Encoded{stored[i], std::nullopt}
-                                  : storedName(entry->translation, letters, arcwright::kMonsterNameSize);
+                                  : storedName(entry->translation, entry->source, letters,
+                                               arcwright::kMonsterNameSize);
         if (!typed.ok()) {
             plan.problems.push_back({context, *typed.problem});
         } else if (typed.bytes == stored[i]) {

@@ -190,7 +190,7 @@ void importQuests(const Options& options, Streams io) {
             const po::Entry* entry = index.claim(context);
             if (!entry) continue;
             if (!isTranslated(*entry)) {
-                ++tally.untranslated;
+                countNotTaken(*entry, tally);
                 continue;
             }
             const std::string shown = showRecord(record.data, letters);
@@ -205,7 +205,7 @@ void importQuests(const Options& options, Streams io) {
                 problems.push_back({context, "the record holds a zero byte, which a PO file cannot carry"});
                 continue;
             }
-            const Encoded typed = storedRecord(entry->translation, letters);
+            const Encoded typed = storedRecord(entry->translation, entry->source, letters);
             if (!typed.ok()) {
                 problems.push_back({context, *typed.problem});
                 continue;

@@ -297,8 +297,9 @@ TEST(Typography, FoldsOnRequestAndSaysHowMany) {
         std::string said;  // the line about typography, or "" for none
     } cases[] = {
         {{"--typography", "ascii"}, "L’‘épée’", "L''<p<e'", "m.po: --typography ascii replaced 3 characters"},
-        {{"--typography", "ascii"}, "«\u00A0Nord\u202F» – “Sud”…", "\" Nord \" - \"Sud\"...",
-         "m.po: --typography ascii replaced 8 characters"},
+        {{"--typography", "ascii"}, "«\u00A0Nord\u202F» – “Sud”…", "\"Nord\" - \"Sud\"...",
+         "m.po: --typography ascii replaced 6 characters by the game's nearest letters and removed 2 no-break "
+         "spaces"},
         {{"--typography", "ascii"}, "Lièvre", "Li#vre", "m.po: --typography ascii replaced 0 characters"},
         {{"--typography=ascii", "--dry-run"}, "—Loup—", "Monster 0", "m.po: --typography ascii replaced 2 characters"},
         // A letter and a separate accent are one letter, with or without the option.

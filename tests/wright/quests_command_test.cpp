@@ -339,7 +339,8 @@ TEST(QuestsImport, WritesExactlyTheTranslatedRecordsAndAgainTheSameBytes) {
     const auto run = runWright({"quests", "import", path(t.folder.dir), po});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, path(t.folder.dir) +
-                           ": 2 records written, 1 already translated, 5 untranslated left as they were.\n");
+                           ": 2 records written, 1 already translated, 4 untranslated left as they were, 1 fuzzy "
+                           "left as it was.\n");
 
     questwright::RecordTable expectedAlpha = alpha;
     expectedAlpha[0].data = Translated::kAlphaBytes;

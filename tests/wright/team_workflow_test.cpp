@@ -161,7 +161,11 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     const auto before = readBytes(work + "/QUEST001.QRC");
     run = runWright({"quests", "import", work, po});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "0 records written, 2 already translated, 1 untranslated")) << run.out;
+    // The changed record is fuzzy now, and so is the new quest's entry, which
+    // msgmerge filled in from a translation near it.
+    EXPECT_TRUE(contains(run.out, "0 records written, 2 already translated, 0 untranslated left as they were, 1 fuzzy "
+                                  "left as it was."))
+        << run.out;
     EXPECT_EQ(run.err, po + ": warning: 1 untranslated entry of QUEST003.QRC matches nothing in " + work +
                            ": left aside.\n");
     EXPECT_EQ(readBytes(work + "/QUEST001.QRC"), before);
@@ -172,13 +176,16 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     fs::copy(original, work, fs::copy_options::recursive);
     run = runWright({"quests", "import", work, po});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "2 records written, 0 already translated, 2 untranslated")) << run.out;
+    EXPECT_TRUE(contains(run.out, "2 records written, 0 already translated, 0 untranslated left as they were, 2 fuzzy"))
+        << run.out;
     EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
               (std::vector<std::string>{"Salut.\xFE", "Bye now.\xFCGo \xFB\x0C.\xFE"}));
     translate(po, "QUEST001.QRC record 1", "Adieu donc.<0xFC>\nVa <0xFB=12>.<0xFE>");
     run = runWright({"quests", "import", work, po});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "1 record written, 2 already translated, 1 untranslated left as it was.")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1 record written, 2 already translated, 0 untranslated left as they were, 1 fuzzy "
+                                  "left as it was."))
+        << run.out;
     EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
               (std::vector<std::string>{"Salut.\xFE", "Adieu donc.\xFCVa \xFB\x0C.\xFE"}));
     EXPECT_EQ(recordData(work + "/QUEST003.QRC"), std::vector<std::string>{"Three.\xFE"});
