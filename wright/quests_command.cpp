@@ -7,6 +7,7 @@
 #include "wright/catalogue.h"
 #include "wright/cli.h"
 #include "wright/record_check.h"
+#include "wright/source_tags.h"
 
 #include "fileio/file_writer.h"
 #include "questwright/quest_file.h"
@@ -43,15 +44,13 @@ const char* const kQuestsHelp =
     "import parses every translated entry back into record bytes (at most 10000)\n"
     "and shows the bytes again: an entry that would not come back exactly as\n"
     "written (a tag in lower case, text after <0xFE>, a line break that is not\n"
-    "after <0xFC>, <0xFD> or <0xFF>) is refused.\n"
+    "after <0xFC>, <0xFD> or <0xFF>) is refused. Its <0xFB=n> and <0xFE> tags and\n"
+    "its variables (%name, _name, =name) must be those of its source, in any\n"
+    "order; the line tags <0xFC>, <0xFD> and <0xFF> may differ.\n"
     "Every entry is checked first, then that every quest file to change can be\n"
     "rewritten; when anything does not fit, all problems are listed and nothing is\n"
     "written. Each changed quest file is rewritten whole; the others are left as\n"
     "they are.\n\n";
-
-// The tags of the notation as a Weblate placeholders flag: a translation
-// that loses one is flagged. (No comma: translation tools split flags there.)
-const char* const kTagPlaceholders = R"(placeholders:r"<0xF[CDEF]>|<0xFB=[0-9]+>")";
 
 struct QuestFile {
     std::string name;  // as listed in the folder
@@ -108,13 +107,11 @@ std::vector<QuestFile> readQuests(const std::string& dir, const std::string& ref
             damaged.push_back(name + ": " + error.what());
         }
     }
-    if (!damaged.empty()) {
-        std::string message = dir + ": " + std::to_string(damaged.size()) +
-                              (damaged.size() == 1 ? " quest file" : " quest files") +
-                              " cannot be read or are damaged, " + refusal + ":";
-        for (const std::string& line : damaged) message += "\n  " + line;
-        throw Refused(message);
-    }
+    if (!damaged.empty())
+        throw Refused(listing(dir + ": " + std::to_string(damaged.size()) +
+                                  (damaged.size() == 1 ? " quest file" : " quest files") +
+                                  " cannot be read or are damaged, " + refusal + ":",
+                              damaged));
     return quests;
 }
 
@@ -123,6 +120,7 @@ void exportQuests(const Options& options, Streams io) {
     const std::string& dir = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
     const std::vector<QuestFile> quests = readQuests(dir, "no template written", io);
     std::vector<po::Entry> entries;
@@ -140,12 +138,12 @@ void exportQuests(const Options& options, Streams io) {
             }
             entry.extractedComment = "Record id " + std::to_string(record.id) + "; at most " +
                                      std::to_string(questwright::kMaxRecordSize) + " bytes.";
-            entry.flags = {kTagPlaceholders};
+            entry.flags = {placeholdersFlag(TextKind::Record)};
             entry.reference = po::Reference{q.name, k};
             entries.push_back(std::move(entry));
         }
     }
-    writeOutput(io, output, po::templateText("*.QRC quest records", entries));
+    writeOutput(io, output, po::templateText("*.QRC quest records", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "record", "records") << " of "
                              << counted(quests.size(), "quest file", "quest files") << " in " << dir << ".\n";
     for (const std::string& context : leftOut)
@@ -178,13 +176,15 @@ std::string nameList(const std::vector<std::string>& names) {
 }
 
 void importQuests(const Options& options, Streams io) {
-    const ImportRequest request = importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue);
+    const ImportRequest request =
+        importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue, io.err);
     const std::string& dir = request.target;
     const Letters letters = request.letters;
     const bool dryRun = request.dryRun;
     std::vector<QuestFile> quests = readQuests(dir, "nothing written", io);
     EntryIndex index(request.entries);
     std::vector<Problem> problems;
+    std::vector<std::string> warnings;
     ImportTally tally;
     std::vector<bool> changed(quests.size(), false);
 
@@ -197,7 +197,7 @@ void importQuests(const Options& options, Streams io) {
             const po::Entry* entry = index.claim(context);
             if (!entry) continue;
             if (!isTranslated(*entry)) {
-                ++tally.untranslated;
+                countNotTaken(*entry, tally);
                 continue;
             }
             const std::string shown = showRecord(record.data, letters);
@@ -212,7 +212,7 @@ void importQuests(const Options& options, Streams io) {
                 problems.push_back({context, "the record holds a zero byte, which a PO file cannot carry"});
                 continue;
             }
-            const Encoded typed = storedRecord(entry->translation, letters);
+            const Encoded typed = storedRecord(entry->translation, entry->source, letters);
             if (!typed.ok()) {
                 problems.push_back({context, *typed.problem});
                 continue;
@@ -221,6 +221,7 @@ void importQuests(const Options& options, Streams io) {
                 ++tally.unchanged;
                 continue;
             }
+            if (!keepsSourceTags(request, context, *entry, TextKind::Record, problems, warnings)) continue;
             if (entry->source != original) {
                 problems.push_back({context, "the source text no longer matches the record as the file now holds it"});
                 continue;
@@ -230,7 +231,6 @@ void importQuests(const Options& options, Streams io) {
             ++tally.written;
         }
     }
-    std::vector<std::string> warnings;
     index.reportLeftovers(dir, kQuestsCatalogue, problems, warnings);
     printWarnings(io.err, request.catalogueName, warnings);
     if (!problems.empty()) refuseImport(request.catalogueName, problems);

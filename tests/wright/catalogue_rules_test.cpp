@@ -311,7 +311,7 @@ TEST(CatalogueCharsets, ACharsetThatCannotBeConvertedRefusesNamingIt) {
 // The export of each kind: a "#:" reference and flags for translation
 // tools before each context, and the time the template was made.
 TEST(CatalogueTemplates, CarryReferencesFlagsAndTheirCreationDate) {
-    const std::string placeholders = R"(placeholders:r"<0xF[CDEF]>|<0xFB=[0-9]+>")";
+    const std::string placeholders = R"(placeholders:r"<0xFB=[0-9]+>|<0xFC>|<0xFD>|<0xFE>|<0xFF>|[%_=][a-z0-9]+")";
     struct Case {
         std::string command;
         std::string block;          // reference, flags, context

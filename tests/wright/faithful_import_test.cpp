@@ -177,7 +177,8 @@ TEST(RenderBack, AnotherSpellingOfTheSameBytesIsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.translation);
         Quest q;
-        const auto run = q.import(c.translation, {});
+        // The tags are not the source's: what is checked here is their spelling.
+        const auto run = q.import(c.translation, {"--allow-tag-changes"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(contains(run.out, "1 record written")) << run.out;
         EXPECT_EQ(q.record(), c.stored);
@@ -248,7 +249,8 @@ TEST(GameAlphabet, WhatEachViewTakesIsStored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.letters) + ": " + c.translation);
         Monsters m;
-        const auto run = m.import(c.translation, {"--letters", c.letters});
+        // A variable the source lacks, taken on purpose: the view is what is checked.
+        const auto run = m.import(c.translation, {"--letters", c.letters, "--allow-tag-changes"});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(m.name(), c.stored);
     }
@@ -273,7 +275,8 @@ TEST(GameAlphabet, QuestsTakeTheirTagsAndVariablesAsTheyAre) {
         SCOPED_TRACE(std::string(c.letters) + ": " + c.translation);
         Quest q;
         const auto before = snapshot(q.game.path());
-        const auto run = q.import(c.translation, {"--letters", c.letters});
+        // Tags and variables the source lacks, taken on purpose: the alphabet is what is checked.
+        const auto run = q.import(c.translation, {"--letters", c.letters, "--allow-tag-changes"});
         if (c.stored) {
             ASSERT_EQ(run.status, 0) << run.err;
             EXPECT_EQ(q.record(), *c.stored);
@@ -294,8 +297,9 @@ TEST(Typography, FoldsOnRequestAndSaysHowMany) {
         std::string said;  // the line about typography, or "" for none
     } cases[] = {
         {{"--typography", "ascii"}, "L’‘épée’", "L''<p<e'", "m.po: --typography ascii replaced 3 characters"},
-        {{"--typography", "ascii"}, "«\u00A0Nord\u202F» – “Sud”…", "\" Nord \" - \"Sud\"...",
-         "m.po: --typography ascii replaced 8 characters"},
+        {{"--typography", "ascii"}, "«\u00A0Nord\u202F» – “Sud”…", "\"Nord\" - \"Sud\"...",
+         "m.po: --typography ascii replaced 6 characters by the game's nearest letters and removed 2 no-break "
+         "spaces"},
         {{"--typography", "ascii"}, "Lièvre", "Li#vre", "m.po: --typography ascii replaced 0 characters"},
         {{"--typography=ascii", "--dry-run"}, "—Loup—", "Monster 0", "m.po: --typography ascii replaced 2 characters"},
         // A letter and a separate accent are one letter, with or without the option.

@@ -95,7 +95,8 @@ TEST_P(Targets, AnImportIntoAFileWithoutWriteBitsIsRefusedForEveryAccount) {
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
     // A dry run makes the checks of the real import, write permission included.
     for (const bool dryRun : {true, false}) {
-        std::vector<std::string> args{GetParam().command, "import", made, catalogue};
+        // The new texts keep none of a quest's tags: taken on purpose.
+        std::vector<std::string> args{GetParam().command, "import", made, catalogue, "--allow-tag-changes"};
         if (dryRun) args.push_back("--dry-run");
         const auto run = runWright(args);
         EXPECT_EQ(run.status, 1) << dryRun;
@@ -105,7 +106,7 @@ TEST_P(Targets, AnImportIntoAFileWithoutWriteBitsIsRefusedForEveryAccount) {
     }
 
     ::chmod(target.c_str(), 0644);
-    const auto written = runWright({GetParam().command, "import", made, catalogue});
+    const auto written = runWright({GetParam().command, "import", made, catalogue, "--allow-tag-changes"});
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_NE(readBytes(target), before);
 }

@@ -150,7 +150,8 @@ TEST_F(MapsCommand, ATranslationReachesNamesLocationAndDungeon) {
                             entry("region 2 (Glenpoint Foothills), location 0", "Sentinel", "Sentinelle", true) +
                             entry("region 5 (Dwynnen), location 0", "Chêne", ""));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "1 name written, 0 already translated, 2 untranslated left as they were."))
+    EXPECT_TRUE(contains(run.out, "1 name written, 0 already translated, 1 untranslated left as it was, 1 fuzzy "
+                                  "left as it was."))
         << run.out;
     EXPECT_EQ(readBytes(archive_), expectedWith(2, "Crypte de la Cendre-Grise"));
 }

@@ -177,7 +177,8 @@ std::string writeCatalogue(const TempDir& work, const std::vector<po::Entry>& en
 }
 
 // A folder and its template with two records translated: ALPHA.QRC record 0
-// (wrapped over several lines) and Zeta.QRC record 1.
+// (wrapped over several lines) and Zeta.QRC record 1, each keeping the tags
+// and variables of its source.
 struct Translated {
     QuestFolder folder;
     TempDir work;
@@ -185,15 +186,17 @@ struct Translated {
 
     Translated() {
         entryOf(entries, "ALPHA.QRC record 0").translation = kAlphaText;
-        entryOf(entries, "Zeta.QRC record 1").translation = "Nouveau texte.<0xFE>";
+        entryOf(entries, "Zeta.QRC record 1").translation = kZetaText;
     }
 
     static constexpr const char* kAlphaText =
         "Bonjour forêt, le chevalier traverse la plaine sans jamais s'arrêter.<0xFD>\n"
-        "Suite <0xFB=$0D> très \"longue\" fin.<0xFE>";
+        "Suite <0xFB=$0C> très \"longue\" fin.<0xFE>";
     static inline const std::string kAlphaBytes =
         "Bonjour for^t, le chevalier traverse la plaine sans jamais s'arr^ter.\xFD"
-        "Suite \xFB\x0D tr#s \"longue\" fin.\xFE";
+        "Suite \xFB\x0C tr#s \"longue\" fin.\xFE";
+    static constexpr const char* kZetaText = "Nouveau <0xFB=236> texte _name1.<0xFE>";
+    static inline const std::string kZetaBytes = "Nouveau \xFB\xEC texte _name1.\xFE";
 };
 
 TEST(QuestsExport, TemplateHoldsEveryNonEmptyRecordInTheNotation) {
@@ -338,12 +341,13 @@ TEST(QuestsImport, WritesExactlyTheTranslatedRecordsAndAgainTheSameBytes) {
     const auto run = runWright({"quests", "import", path(t.folder.dir), po});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, path(t.folder.dir) +
-                           ": 2 records written, 1 already translated, 5 untranslated left as they were.\n");
+                           ": 2 records written, 1 already translated, 4 untranslated left as they were, 1 fuzzy "
+                           "left as it was.\n");
 
     questwright::RecordTable expectedAlpha = alpha;
     expectedAlpha[0].data = Translated::kAlphaBytes;
     questwright::RecordTable expectedZeta = zeta;
-    expectedZeta[1].data = "Nouveau texte.\xFE";
+    expectedZeta[1].data = Translated::kZetaBytes;
     const auto sameRecords = [](const questwright::RecordTable& a, const questwright::RecordTable& b) {
         if (a.size() != b.size()) return false;
         for (std::size_t k = 0; k < a.size(); ++k)
@@ -459,7 +463,7 @@ TEST(QuestsImport, AReadOnlyQuestOrFolderAmongTheChangesStopsEveryWrite) {
     fs::permissions(t.folder.dir.file("beta.qrc"), readOnly);
     const auto run = runWright({"quests", "import", path(t.folder.dir), po});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(t.folder.records("Zeta.QRC")[1].data, "Nouveau texte.\xFE");
+    EXPECT_EQ(t.folder.records("Zeta.QRC")[1].data, Translated::kZetaBytes);
 }
 
 class QuestsImportFaults : public ::testing::Test {
@@ -470,8 +474,10 @@ protected:
 // The quests an import changes: ALPHA.QRC, Zeta.QRC and beta.qrc, written in that order.
 const std::vector<std::string> kChangedInOrder{"ALPHA.QRC", "Zeta.QRC", "beta.qrc"};
 
+// The translations keep their sources' tags, as an import requires.
 std::string translateThree(Translated& t) {
-    entryOf(t.entries, "beta.qrc record 1").translation = "Autre.<0xFE>";
+    po::Entry& beta = entryOf(t.entries, "beta.qrc record 1");
+    beta.translation = "Autre. " + beta.source;
     return writeCatalogue(t.work, t.entries);
 }
 

@@ -2,7 +2,8 @@
 // export from the originals, msginit, translate, import into a working copy,
 // change the originals, export, msgmerge --previous, import again. Where
 // translate-toolkit is installed, its reading of the flags and its xmltags
-// check are part of it.
+// check are part of it. A tool that saves the catalogue without the
+// template's flags, as Poedit does, cannot make the import lose a tag.
 
 #include "tests/support/temp_dir.h"
 #include "tests/wright/run_wright.h"
@@ -105,7 +106,7 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
         const std::string script =
             "import sys\n"
             "from translate.storage import po\n"
-            "flag = 'placeholders:r\"<0xF[CDEF]>|<0xFB=[0-9]+>\"'\n"
+            "flag = 'placeholders:r\"<0xFB=[0-9]+>|<0xFC>|<0xFD>|<0xFE>|<0xFF>|[%_=][a-z0-9]+\"'\n"
             "units = [u for u in po.pofile.parsefile(sys.argv[1]).units if not u.isheader()]\n"
             "print(len(units), sum(1 for u in units if u.hastypecomment(flag)))\n";
         writeBytes(dir.file("flags.py"), script);
@@ -160,7 +161,11 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     const auto before = readBytes(work + "/QUEST001.QRC");
     run = runWright({"quests", "import", work, po});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "0 records written, 2 already translated, 1 untranslated")) << run.out;
+    // The changed record is fuzzy now, and so is the new quest's entry, which
+    // msgmerge filled in from a translation near it.
+    EXPECT_TRUE(contains(run.out, "0 records written, 2 already translated, 0 untranslated left as they were, 1 fuzzy "
+                                  "left as it was."))
+        << run.out;
     EXPECT_EQ(run.err, po + ": warning: 1 untranslated entry of QUEST003.QRC matches nothing in " + work +
                            ": left aside.\n");
     EXPECT_EQ(readBytes(work + "/QUEST001.QRC"), before);
@@ -171,17 +176,80 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     fs::copy(original, work, fs::copy_options::recursive);
     run = runWright({"quests", "import", work, po});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "2 records written, 0 already translated, 2 untranslated")) << run.out;
+    EXPECT_TRUE(contains(run.out, "2 records written, 0 already translated, 0 untranslated left as they were, 2 fuzzy"))
+        << run.out;
     EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
               (std::vector<std::string>{"Salut.\xFE", "Bye now.\xFCGo \xFB\x0C.\xFE"}));
     translate(po, "QUEST001.QRC record 1", "Adieu donc.<0xFC>\nVa <0xFB=12>.<0xFE>");
     run = runWright({"quests", "import", work, po});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "1 record written, 2 already translated, 1 untranslated left as it was.")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1 record written, 2 already translated, 0 untranslated left as they were, 1 fuzzy "
+                                  "left as it was."))
+        << run.out;
     EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
               (std::vector<std::string>{"Salut.\xFE", "Adieu donc.\xFCVa \xFB\x0C.\xFE"}));
     EXPECT_EQ(recordData(work + "/QUEST003.QRC"), std::vector<std::string>{"Three.\xFE"});
     EXPECT_EQ(shell("msgfmt --check -o /dev/null '" + po + "'"), 0);
+}
+
+// Poedit rewrites the whole catalogue when it saves it, and keeps only the
+// flags gettext knows: the max-length and placeholders flags of the template
+// are gone, as after msginit and msgmerge. Modelled with gettext's own writer
+// (msgcat), which does the same, and the header line Poedit adds.
+void saveAsPoedit(const std::string& po) {
+    ASSERT_EQ(shell("msgcat -o '" + po + "' '" + po + "'"), 0);
+    std::string text = readBytes(po);
+    const std::size_t headerEnd = text.find("\n\n");
+    ASSERT_NE(headerEnd, std::string::npos);
+    text.insert(headerEnd, "\n\"X-Generator: Poedit 3.2\\n\"");
+    writeBytes(po, text);
+}
+
+TEST(TeamWorkflow, ACatalogueSavedWithoutTheTemplatesFlagsStillKeepsEveryTag) {
+    if (!installed("msginit") || !installed("msgcat")) GTEST_SKIP() << "gettext's tools are not installed";
+    TempDir dir;
+    const std::string original = dir.file("original");
+    const std::string work = dir.file("work");
+    const std::string pot = dir.file("quests.pot");
+    const std::string po = dir.file("fr.po");
+    fs::create_directory(original);
+    questwright::fixtures::writeFile(original + "/QUEST001.QRC",
+                                     questImage({{1000, "Hello _name1, %pcn.\xFE"}, {1001, "Bye.\xFCGo \xFB\x0C.\xFE"}}));
+    fs::copy(original, work, fs::copy_options::recursive);
+    ASSERT_EQ(runWright({"quests", "export", original, "-o", pot}).status, 0);
+
+    // translate-toolkit's pot2po keeps the flags; msginit does not.
+    const bool pot2po = installed("pot2po");
+    const std::string make = pot2po ? "pot2po -t '" + pot + "' '" + pot + "' '" + po + "'"
+                                    : "msginit --no-translator -l fr -i '" + pot + "' -o '" + po + "'";
+    ASSERT_EQ(shell(make + " >/dev/null 2>&1"), 0);
+    if (pot2po) {
+        EXPECT_TRUE(contains(readBytes(po), "#, placeholders:")) << readBytes(po);
+    }
+    translate(po, "QUEST001.QRC record 0", "Salut, %pcn.<0xFE>");
+    translate(po, "QUEST001.QRC record 1", "Adieu.<0xFC>\nVa.<0xFE>");
+    saveAsPoedit(po);
+    const std::string saved = readBytes(po);
+    EXPECT_FALSE(contains(saved, "placeholders:")) << saved;
+    EXPECT_TRUE(contains(saved, "X-Generator: Poedit 3.2")) << saved;
+
+    // The translation tool had nothing to warn with; the import refuses both.
+    const std::string before = readBytes(work + "/QUEST001.QRC");
+    auto run = runWright({"quests", "import", work, po});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "QUEST001.QRC record 0: the translation lacks _name1 of its source")) << run.err;
+    EXPECT_TRUE(contains(run.err, "QUEST001.QRC record 1: the translation lacks <0xFB=12> of its source")) << run.err;
+    EXPECT_EQ(readBytes(work + "/QUEST001.QRC"), before);
+
+    // Put back, moved and with the lines reflowed, they are taken.
+    translate(po, "QUEST001.QRC record 0", "%pcn, salut _name1.<0xFE>");
+    translate(po, "QUEST001.QRC record 1", "Adieu. Va <0xFB=12>.<0xFE>");
+    saveAsPoedit(po);
+    run = runWright({"quests", "import", work, po});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "2 records written")) << run.out;
+    EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
+              (std::vector<std::string>{"%pcn, salut _name1.\xFE", "Adieu. Va \xFB\x0C.\xFE"}));
 }
 
 }  // namespace
