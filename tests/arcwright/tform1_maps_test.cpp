@@ -1,6 +1,7 @@
 #include "tests/arcwright/window_fixture.h"
 
 #include <QFontMetrics>
+#include <QProperty>
 #include <QScrollBar>
 
 namespace wright::arcwright {
@@ -262,11 +263,19 @@ TEST_F(NamesTyping, AThirtyTwoCharacterNameShowsItsLengthInRed) {
 TEST_F(NamesTyping, ARunningTimerIsNotRestarted) {
     QTimer* timer = get<QTimer>("Timer1");
     settle();
+    // Every start of the timer, a restart included (a stop, then a start),
+    // turns its active property on.
+    int starts = 0;
+    const QPropertyNotifier counter = timer->bindableActive().addNotifier([&] { starts += timer->isActive(); });
     QTest::keyClick(names, Qt::Key_Down);
     ASSERT_TRUE(timer->isActive());
-    QTest::qSleep(8);  // no events: the timer cannot fire meanwhile
+    EXPECT_EQ(starts, 1);
     QTest::keyClick(names, Qt::Key_Down);
-    EXPECT_LT(timer->remainingTime(), 8);
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(starts, 1) << "a key or a click restarted the running timer";
+    settle();
+    QTest::keyClick(names, Qt::Key_Up);
+    EXPECT_EQ(starts, 2) << "a key after the refresh starts the timer again";
 }
 
 }  // namespace
