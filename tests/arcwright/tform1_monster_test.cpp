@@ -133,8 +133,9 @@ TEST_F(MonsterWindow, TheHiddenConverterTogglesItsDirection) {
     EXPECT_EQ(lines("MonstersList"), cyrillic);
     converter->click();
     EXPECT_EQ(lines("MonstersList"), (QStringList{"Hfn", "Rat"}));
-    converter->click();
-    EXPECT_FALSE(converter->isVisible());
+    converter->click();  // and back to the letters
+    EXPECT_EQ(wright::ui::tag(converter), 0);
+    EXPECT_EQ(lines("MonstersList"), cyrillic);
 
     // The Cyrillic letters are saved as their own bytes (with the French
     // option off: on, it would store 0xF4 as its game code).
