@@ -11,6 +11,9 @@
 #include "fileio/write_faults.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <sys/mount.h>
+#include <set>
 
 namespace wright::arcwright {
 namespace {
@@ -166,25 +169,77 @@ TEST_F(WindowFaults, AnArchiveCutShortAfterOpeningIsNotWritten) {
     expectNoErrorDialog();
 }
 
+// The names list's Region<n>.map through its handler: each write-side call
+// failing once, then the disk failing from each call on. The file holds its
+// old bytes, or the names when the completion line is there; no temporary
+// file is left.
 TEST_F(WindowFaults, EveryFailingWriteOfTheMapFileKeepsItsOldBytes) {
     openRegion();
+    const std::string names = "Sentinel\r\nCh\xEAne\r\n" + k31 + "\r\n" + k32 + "\r\nOakford\r\nCrypt of Ash\r\n";
+    const auto files = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) found.insert(entry.path().filename().string());
+        return found;
+    };
     wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+    const std::set<std::string> present = files();
     wright::WriteFaults::disarm();
-    wright::writeWholeFile(dir.file("count.map"), "Sentinel\r\n");
+    clearLog();
+    click("BExportMap");
     const int calls = wright::WriteFaults::calls();
-    fs::remove(dir.file("count.map"));
+    ASSERT_EQ(log(), QStringList{"Mapnames exported into Region0.map (text file)"});
+    ASSERT_EQ(fileBytes(dir.file("Region0.map")), names);
     ASSERT_GT(calls, 0);
-    for (int n = 1; n <= calls; ++n) {
-        SCOPED_TRACE("write " + std::to_string(n));
-        wright::WriteFaults::failAt(n, ENOSPC);
-        clearLog();
-        click("BExportMap");
-        wright::WriteFaults::disarm();
-        EXPECT_TRUE(logHas("Mapnames not exported: ")) << log().join('\n').toStdString();
-        EXPECT_FALSE(logHas("Mapnames exported into"));
-        EXPECT_EQ(fileBytes(dir.file("Region0.map")), "old names\r\n");
-        expectNoErrorDialog();
+    for (const bool stays : {false, true}) {
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE((stays ? "from write " : "write ") + std::to_string(n));
+            wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+            if (stays) wright::WriteFaults::failFrom(n, ENOSPC);
+            else wright::WriteFaults::failAt(n, ENOSPC);
+            clearLog();
+            click("BExportMap");
+            wright::WriteFaults::disarm();
+            const bool completed = logHas("Mapnames exported into");
+            if (!completed) {
+                EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
+            }
+            EXPECT_EQ(log().size(), 1);
+            EXPECT_EQ(fileBytes(dir.file("Region0.map")), completed ? names : "old names\r\n");
+            EXPECT_EQ(files(), present) << "a temporary file stayed behind";
+            expectNoErrorDialog();
+        }
     }
+}
+
+TEST_F(WindowFaults, AFullDiskKeepsTheMapFile) {
+    openRegion();
+    // The export goes to the working directory: a small file system there, filled up.
+    const std::string full = dir.file("full");
+    fs::create_directory(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{full};
+    wright::testing::writeBytes(full + "/Region0.map", "old names\r\n");
+    {
+        std::FILE* filler = std::fopen((full + "/filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'F');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    QDir::setCurrent(QString::fromStdString(full));
+    clearLog();
+    click("BExportMap");
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    fs::remove(full + "/filler");
+    EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
+    EXPECT_FALSE(logHas("Mapnames exported into"));
+    EXPECT_EQ(fileBytes(full + "/Region0.map"), "old names\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1) << "a temporary file stayed behind";
+    expectNoErrorDialog();
 }
 
 TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
