@@ -145,6 +145,34 @@ TEST_F(MonsterWindow, TheHiddenConverterTogglesItsDirection) {
     EXPECT_EQ(fileBytes(monsterPath()).substr(MonsterNameOffsets[1], 4), std::string("\xCA\xF4\xE5\0", 4));
 }
 
+TEST_F(MonsterWindow, TheConverterRefusesACharacterTheListCannotHold) {
+    writeMonsters();
+    openMonsters();
+    // Before any conversion the list is in the French code page: a Cyrillic
+    // letter typed there is no character of it.
+    const QStringList typed{"Hfn", QStringLiteral(u"\u0416uk")};
+    wright::ui::setMemoLines(memo("MonstersList"), typed);
+    QPushButton* converter = button("Button14");
+    clearLog();
+    converter->click();
+    EXPECT_EQ(log(), QStringList{QStringLiteral(u"Not converted: the list holds the character \"\u0416\" (U+0416).")});
+    EXPECT_EQ(lines("MonstersList"), typed);
+    EXPECT_EQ(wright::ui::tag(converter), 0);
+    EXPECT_EQ(converter->text(), "NewRus -> NewEng");
+
+    // Converted, the list is in the Cyrillic code page, which holds no "\u00EA".
+    wright::ui::setMemoLines(memo("MonstersList"), {"Hfn"});
+    converter->click();
+    converter->click();
+    ASSERT_EQ(lines("MonstersList"), QStringList{QStringLiteral(u"\u0420\u0430\u0442")});
+    wright::ui::setMemoLines(memo("MonstersList"), {QStringLiteral(u"Ch\u00EAne")});
+    clearLog();
+    converter->click();
+    EXPECT_EQ(log(), QStringList{QStringLiteral(u"Not converted: the list holds the character \"\u00EA\" (U+00EA).")});
+    EXPECT_EQ(lines("MonstersList"), QStringList{QStringLiteral(u"Ch\u00EAne")});
+    EXPECT_EQ(wright::ui::tag(converter), 0);
+}
+
 TEST_F(MonsterWindow, BothArchivesAreOpenAtOnce) {
     writeMonsters();
     fixtures::writeMapsArchive(mapsPath(), {sampleRegion()});

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/mount.h>
+#include <unistd.h>
 #include <set>
 
 namespace wright::arcwright {
@@ -258,6 +259,62 @@ TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
     EXPECT_TRUE(fileBytes(mapsPath()) == before);
     expectNoErrorDialog();
 }
+
+// The archive's descriptor closed behind the window's back: the close the
+// button makes then fails with the system's reason, which the Log shows,
+// and the archive counts as closed all the same.
+void closeDescriptorOf(const std::string& path) {
+    const auto wanted = fs::canonical(path);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == wanted && !error) {
+            ::close(std::stoi(entry.path().filename().string()));
+            return;
+        }
+    }
+    ADD_FAILURE() << path << " is not open";
+}
+
+struct CloseCase {
+    const char* name;
+    bool monster;
+    const char* button;
+    const char* closing;
+    const char* openCaption;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseFailing : public WindowFaults, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseFailing, IsLoggedAndTheArchiveIsClosed) {
+    const CloseCase& c = GetParam();
+    if (c.monster) openMonsters();
+    else openRegion();
+    const std::string path = c.monster ? monsterPath() : mapsPath();
+    closeDescriptorOf(path);
+    clearLog();
+    click(c.button);
+    EXPECT_EQ(log(), (QStringList{QString::fromStdString(path) + ": close failed: Bad file descriptor", c.closing,
+                                  "File Closed."}));
+    EXPECT_EQ(button(c.button)->text(), c.openCaption);
+    EXPECT_EQ(wright::ui::tag(button(c.button)), 0);
+    EXPECT_TRUE(lines(c.monster ? "MonstersList" : "LocationList").isEmpty());
+    EXPECT_EQ(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+    EXPECT_TRUE(fileBytes(path) == before);
+    expectNoErrorDialog();
+    // Opened again, it works as before.
+    if (c.monster) openMonsters();
+    else openRegion();
+    EXPECT_NE(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, CloseFailing,
+                         ::testing::Values(CloseCase{"Maps", false, "BOpenMAPSFile", "Closing File MAPS.BSA...",
+                                                     "Open File MAPS.BSA"},
+                                           CloseCase{"Monster", true, "BOpenMonsterFile",
+                                                     "Closing File MONSTER.BSA...", "Load File MONSTER.BSA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wright::arcwright
