@@ -7,6 +7,7 @@
 
 #include "pixwright/img_fixtures.h"
 #include "pixwright/img_picture.h"
+#include "fileio/write_faults.h"
 
 #include <QImage>
 #include <QString>
@@ -15,7 +16,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -549,6 +552,50 @@ TEST_F(ImgCommandTest, RefusedPngLeavesThePictureAsItWas) {
         }
         fs::remove_all(at("edited.png"));
         fs::remove(at("pic.img"));
+    }
+}
+
+// The picture is replaced through the file writer: each of its write-side
+// calls failing once, then the disk failing from each call on, leaves the
+// picture's old bytes and no temporary file, and says so.
+TEST_F(ImgCommandTest, APictureThatCannotBeWrittenKeepsItsBytes) {
+    const std::string pixels = fx::patternPixels(9, 80, 1);
+    const std::string before = knownPicture(720, 1);
+    writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    std::string edited = pixels;
+    edited[0] = static_cast<char>((edited[0] + 1) & 0x7F);
+    ASSERT_TRUE(writePng(at("edited.png"), indexedPng(9, 80, edited, fx::rampPalette())));
+    std::string after = before;
+    after[0] = edited[0];
+
+    writeBytes(at("pic.img"), before);
+    wright::WriteFaults::disarm();
+    const auto unarmed = runWright({"img", "import", at("pic.img"), at("edited.png")});
+    const int calls = wright::WriteFaults::calls();
+    ASSERT_EQ(unarmed.status, 0) << unarmed.err;
+    ASSERT_EQ(readBytes(at("pic.img")), after);
+    ASSERT_GT(calls, 0);
+    const std::set<std::string> files = filesIn(dir.path());
+    for (const bool stays : {false, true}) {
+        // (The first calls counted are the closes of the files read, refused
+        // before anything is written.)
+        int writesRefused = 0;
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE((stays ? "from call " : "call ") + std::to_string(n));
+            writeBytes(at("pic.img"), before);
+            if (stays) wright::WriteFaults::failFrom(n, ENOSPC);
+            else wright::WriteFaults::failAt(n, ENOSPC);
+            const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
+            wright::WriteFaults::disarm();
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err.rfind("wright img: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+            writesRefused += run.err.find(at("pic.img") + ": not written: ") != std::string::npos;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(readBytes(at("pic.img")), before);
+            EXPECT_EQ(filesIn(dir.path()), files) << "a temporary file stayed behind";
+        }
+        EXPECT_GT(writesRefused, 1) << "no failure reached the picture's writing";
     }
 }
 
