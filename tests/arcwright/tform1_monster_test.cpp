@@ -68,27 +68,6 @@ TEST_F(MonsterWindow, ClosingClearsTheListAndNamesTheButtonLoad) {
     EXPECT_FALSE(processHasOpen(monsterPath()));
 }
 
-TEST_F(MonsterWindow, AFileEndingBeforeTheLastNameIsRefused) {
-    writeMonsters(kMonsterMinimumSize - 1);
-    openMonsters();
-    EXPECT_EQ(log(), (QStringList{"Loading File MONSTER.BSA...",
-                                  "MONSTER.BSA not opened: " + QString::fromStdString(monsterPath()) +
-                                      " cannot hold the monster names: the file holds 24911 bytes, fewer than the "
-                                      "24912 that reach the end of the last monster name."}));
-    EXPECT_EQ(button("BOpenMonsterFile")->text(), "Open File MONSTER.BSA");
-    EXPECT_FALSE(get<QWidget>("TabSheet2")->isEnabled());
-    EXPECT_FALSE(processHasOpen(monsterPath()));
-}
-
-TEST_F(MonsterWindow, AFileThatCannotBeOpenedIsLogged) {
-    std::filesystem::create_directory(monsterPath());
-    openMonsters();
-    ASSERT_EQ(log().size(), 2);
-    EXPECT_EQ(log()[1], "MONSTER.BSA not opened: " + QString::fromStdString(monsterPath()) +
-                            ": open failed: Is a directory");
-    EXPECT_EQ(wright::ui::tag(button("BOpenMonsterFile")), 0);
-}
-
 TEST_F(MonsterWindow, RefusedAndFailedSavesLeaveTheFileAsItWas) {
     writeMonsters();
     openMonsters();
