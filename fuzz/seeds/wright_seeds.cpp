@@ -141,12 +141,17 @@ void importSeeds(const fs::path& corpus) {
     fs::create_directories(scratch / "quests");
     wright::fuzzing::writeQuestFolder(scratch / "quests");
     wright::fuzzing::writeMonsterFile(scratch / "MONSTER.BSA");
+    wright::fuzzing::writeMapsFile(scratch / "MAPS.BSA");
     const std::string quests = exported(
         {"quests", "export", (scratch / "quests").string(), "-o", (scratch / "q.pot").string()}, scratch / "q.pot");
     const std::string monsters =
         exported({"monsters", "export", (scratch / "MONSTER.BSA").string(), "-o", (scratch / "m.pot").string()},
                  scratch / "m.pot");
-    // The flags byte: bit 0 monsters, bits 1-2 the letters view, bit 3 typography.
+    const std::string maps =
+        exported({"maps", "export", (scratch / "MAPS.BSA").string(), "-o", (scratch / "p.pot").string()},
+                 scratch / "p.pot");
+    // The flags byte: bit 0 an archive (MONSTER.BSA, or MAPS.BSA with bit 4),
+    // bits 1-2 the letters view, bit 3 typography.
     const std::vector<std::pair<std::string, std::string>> catalogues{
         {"quests_template", std::string(1, '\0') + quests},
         {"quests_upper", std::string(1, '\0') + translated(quests, upper)},
@@ -158,6 +163,12 @@ void importSeeds(const fs::path& corpus) {
         {"monsters_too_long", std::string(1, '\x01') + translated(monsters, longer)},
         {"monsters_none", std::string(1, '\x05') + translated(monsters, upper)},
         {"monsters_given_quests", std::string(1, '\x01') + translated(quests, upper)},
+        {"maps_template", std::string(1, '\x11') + maps},
+        {"maps_upper", std::string(1, '\x11') + translated(maps, upper)},
+        {"maps_too_long", std::string(1, '\x11') + translated(maps, longer)},
+        {"maps_russian", std::string(1, '\x13') + translated(maps, cyrillic)},
+        {"maps_typography", std::string(1, '\x19') + translated(maps, typographic)},
+        {"maps_given_monsters", std::string(1, '\x11') + translated(monsters, upper)},
     };
     for (const auto& [name, bytes] : catalogues) writeSeed(corpus, "fuzz_po_import", name, bytes);
 
