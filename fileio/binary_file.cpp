@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -120,6 +121,13 @@ void BinaryFile::close() {
     const bool closed = std::fclose(f) == 0;
     if (injected) fail("close", injected);
     if (!closed) fail("close", errno);
+}
+
+std::int64_t BinaryFile::modified() {
+    if (!file_) fail("stat", EBADF);
+    struct stat info {};
+    if (::fstat(fileno(file_), &info) != 0) fail("stat", errno);
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 }  // namespace wright

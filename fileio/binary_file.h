@@ -51,6 +51,8 @@ public:
     std::int64_t position();
     // The file's length; the position is left where it was.
     std::int64_t size();
+    // When the file was last modified, in nanoseconds since the epoch.
+    std::int64_t modified();
 
     // Reads up to n bytes; a short count means the file ended. A read error throws.
     std::size_t readSome(void* buffer, std::size_t n);

@@ -1,15 +1,19 @@
 #include "fileio/file_writer.h"
 
+#include "fileio/little_endian.h"
 #include "fileio/write_faults.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
-#include <optional>
+#include <memory>
 #include <set>
-#include <sys/file.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -20,27 +24,52 @@ namespace {
 constexpr std::size_t kWriteChunk = 256 * 1024;
 // Links followed from the named target to the file it leads to, as the system does.
 constexpr int kMaxLinkHops = 40;
-// Temporary names tried beside one target while other writers hold them.
-constexpr int kMaxTemporaryNames = 8;
 
 constexpr const char* kTemporaryMark = ".wright-tmp";
+constexpr std::string_view kSetMagic{"WRSET001", 8};
+// A set record names paths of files of one quest folder; anything far larger
+// was not written by us.
+constexpr std::size_t kSetRecordLimit = 16 * 1024 * 1024;
 
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+std::string temporaryName(const std::string& final) {
+    return folderOf(final) + "/." + baseOf(final) + kTemporaryMark;
 }
 
-std::string baseOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+// Whether a folder entry is a temporary file of ours: ".NAME.wright-tmp",
+// or ".NAME.wright-tmp.N" as earlier versions named a second writer's.
+bool isTemporaryName(const std::string& name) {
+    if (name.size() < 2 || name[0] != '.') return false;
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark < 2) return false;
+    const std::string rest = name.substr(mark + std::char_traits<char>::length(kTemporaryMark));
+    return rest.empty() || (rest.size() > 1 && rest[0] == '.' && rest.find_first_not_of("0123456789", 1) == std::string::npos);
 }
 
-std::string temporaryName(const std::string& final, int n) {
-    std::string name = folderOf(final) + "/." + baseOf(final) + kTemporaryMark;
-    if (n > 0) name += "." + std::to_string(n);
-    return name;
+int injected() {
+    return WriteFaults::next();
+}
+
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    Descriptor(Descriptor&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+    Descriptor& operator=(Descriptor&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0) ::close(fd);
+            fd = std::exchange(o.fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool sameInode(int fd, const std::string& name) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+           held.st_dev == named.st_dev;
 }
 
 // The descriptors of a process are reached through /proc/PID/fd (/dev/stdout
@@ -87,31 +116,252 @@ Resolved followLinks(const std::string& target) {
     throw FileError(target, "open", ELOOP);
 }
 
-int injected() {
-    return WriteFaults::next();
-}
+// What is at a temporary file's name.
+enum class Leftover { None, Removed, Live };
 
-// Makes a rename durable. Best effort, as in SQLite: by then the file's own
-// bytes are on disk and the rename is done, so a folder that cannot be synced
-// (some file systems refuse it) does not turn the write into a failure.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
-// Removes a temporary file of ours that no writer holds any more: its lock
-// went with the process that made it.
-void removeIfStale(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return;
-    struct stat held {};
+// Looks at a temporary name: a file of ours that no writer holds any more
+// (its lock went with the process that made it) is removed. The test opens
+// it for writing, so that the record lock it takes works where locks are
+// record locks (NFS). Throws FileError(`owner`, "create", ...) when what is
+// there cannot be told apart.
+Leftover clearLeftover(const std::string& name, const std::string& owner) {
     struct stat named {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        ::lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-        ::unlink(name.c_str());
-    ::close(fd);
+    if (::lstat(name.c_str(), &named) != 0) {
+        if (errno == ENOENT) return Leftover::None;
+        throw FileError(owner, "create", errno);
+    }
+    const auto unknown = [&](const std::string& why) {
+        throw FileError(owner, "create",
+                        name + " is there, and whether another program still writes it cannot be told (" + why + ")");
+    };
+    if (!S_ISREG(named.st_mode)) unknown("it is not a plain file");
+    Descriptor d(::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (d.fd < 0) {
+        if (errno == ENOENT) return Leftover::None;
+        unknown(systemReason(errno));
+    }
+    switch (tryLock(d.fd, LockKind::Exclusive, name)) {
+        case LockAnswer::Busy: return Leftover::Live;
+        case LockAnswer::Unsupported: unknown(noLocksReason()); break;
+        case LockAnswer::Held: break;
+    }
+    // Still the file looked at (a writer may have renamed it into place meanwhile).
+    if (sameInode(d.fd, name) && ::unlink(name.c_str()) != 0 && errno != ENOENT) throw FileError(name, "remove", errno);
+    return Leftover::Removed;
+}
+
+// ---- the commit record of a set ----
+
+void appendU64LE(std::string& out, std::uint64_t v) {
+    appendU32LE(out, static_cast<std::uint32_t>(v));
+    appendU32LE(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+struct SetEntry {
+    std::string temporary;
+    std::string target;  // the file replaced, links followed
+};
+
+// magic, count, per entry the two paths (each a 32-bit length and its
+// bytes), and FNV-1a 64 of everything before it.
+std::string encodeSet(const std::vector<SetEntry>& entries) {
+    std::string out(kSetMagic);
+    appendU32LE(out, static_cast<std::uint32_t>(entries.size()));
+    for (const SetEntry& e : entries) {
+        for (const std::string* path : {&e.temporary, &e.target}) {
+            appendU32LE(out, static_cast<std::uint32_t>(path->size()));
+            out += *path;
+        }
+    }
+    appendU64LE(out, fnv1a(out));
+    return out;
+}
+
+// The entries, or nothing when the record is torn (written, but not yet
+// whole on the disk, when the writer stopped: the set never committed).
+std::optional<std::vector<SetEntry>> decodeSet(std::string_view bytes) {
+    if (bytes.size() < kSetMagic.size() + 4 + 8 || bytes.substr(0, kSetMagic.size()) != kSetMagic) return std::nullopt;
+    const std::size_t body = bytes.size() - 8;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::uint64_t sum = loadU32LE(p + body) | (static_cast<std::uint64_t>(loadU32LE(p + body + 4)) << 32);
+    if (sum != fnv1a(bytes.substr(0, body))) return std::nullopt;
+    std::vector<SetEntry> entries;
+    const std::uint32_t count = loadU32LE(p + kSetMagic.size());
+    std::size_t at = kSetMagic.size() + 4;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SetEntry e;
+        for (std::string* path : {&e.temporary, &e.target}) {
+            if (body - at < 4) return std::nullopt;
+            const std::uint32_t length = loadU32LE(p + at);
+            at += 4;
+            if (body - at < length) return std::nullopt;
+            *path = std::string(bytes.substr(at, length));
+            at += length;
+        }
+        entries.push_back(std::move(e));
+    }
+    if (at != body) return std::nullopt;
+    return entries;
+}
+
+std::string readSmallFile(int fd, const std::string& path) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw FileError(path, "read", errno);
+    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kSetRecordLimit)
+        throw FileError(path, "read", "it was not written by this program");
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw FileError(path, "read", errno);
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+void writeAllAt(int fd, std::string_view bytes, const std::string& path) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw FileError(path, "write", n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Finishes the set a record names: each entry's temporary file still there
+// is renamed over its target. The entries are checked to be what a writer of
+// ours records (a temporary file of ours beside its target), so a record
+// that is not ours renames nothing.
+std::vector<std::string> finishSet(const std::vector<SetEntry>& entries, const std::string& record) {
+    std::vector<std::string> renamed;
+    std::set<std::string> folders;
+    for (const SetEntry& e : entries) {
+        if (e.temporary != temporaryName(e.target))
+            throw FileError(record, "read", "it names " + e.temporary + ", which is not a temporary file of " + e.target);
+        struct stat info {};
+        if (::lstat(e.temporary.c_str(), &info) != 0) continue;  // renamed before the writer stopped
+        if (!S_ISREG(info.st_mode)) continue;
+        if (const int error = injected()) throw FileError(e.target, "rename", error);
+        if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) throw FileError(e.target, "rename", errno);
+        renamed.push_back(baseOf(e.target));
+        folders.insert(folderOf(e.target));
+    }
+    for (const std::string& folder : folders) syncFolderUnlessUnsupported(folder);
+    return renamed;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+std::string plural(std::size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The set record of `folder`, if one is there: finished when its writer is
+// gone and it is whole, removed when torn. Lines that say what was done.
+std::vector<std::string> settleSetRecord(const std::string& folder) {
+    const std::string record = folder + "/" + kSetRecordName;
+    struct stat named {};
+    if (::lstat(record.c_str(), &named) != 0) {
+        if (errno == ENOENT) return {};
+        throw FileError(record, "open", errno);
+    }
+    if (!S_ISREG(named.st_mode)) throw FileError(record, "open", "it is not a plain file: move it away");
+    Descriptor d(::open(record.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (d.fd < 0) {
+        if (errno == ENOENT) return {};
+        throw FileError(record, "open", errno);
+    }
+    switch (tryLock(d.fd, LockKind::Exclusive, record)) {
+        case LockAnswer::Busy: return {};  // its writer is at work
+        case LockAnswer::Unsupported: throw FileError(record, "lock", noLocksReason());
+        case LockAnswer::Held: break;
+    }
+    if (!sameInode(d.fd, record)) return {};  // finished and removed meanwhile
+    const std::optional<std::vector<SetEntry>> entries = decodeSet(readSmallFile(d.fd, record));
+    std::vector<std::string> notes;
+    if (entries) {
+        const std::vector<std::string> renamed = finishSet(*entries, record);
+        notes.push_back(folder + ": the interrupted write of a set of " + plural(entries->size(), "file", "files") +
+                        " was finished" + (renamed.empty() ? "" : " (" + listed(renamed) + " put in place)") + ".");
+    }
+    if (const int error = injected()) throw FileError(record, "remove", error);
+    if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw FileError(record, "remove", errno);
+    syncFolderUnlessUnsupported(folder);
+    return notes;
+}
+
+// Removes the temporary files of `folder` that no writer holds; their names.
+// One that cannot be told apart (another account's, on a file system without
+// locks) is left as it is, and said in `unjudged`.
+std::vector<std::string> removeStaleTemporaries(const std::string& folder, std::vector<std::string>& unjudged) {
+    std::vector<std::string> names;
+    {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+        if (!dir) throw FileError(folder, "read", errno);
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir.get()))
+            if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> removed;
+    for (const std::string& name : names) {
+        try {
+            if (clearLeftover(folder + "/" + name, folder + "/" + name) == Leftover::Removed) removed.push_back(name);
+        } catch (const FileError& error) {
+            unjudged.push_back(error.reason());
+        }
+    }
+    return removed;
+}
+
+// Sets the temporary file's extended attributes (ACLs among them) to the
+// target's. A security label is the system's to give, not the owner's: one
+// that cannot be set is left to the system.
+void copyAttributes(const std::string& from, int to, const std::string& target) {
+    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size < 0) {
+        if (errno == ENOTSUP || errno == ENODATA) return;
+        throw FileError(target, "attributes", errno);
+    }
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = ::listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) throw FileError(target, "attributes", errno);
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (name.empty()) continue;
+        const ssize_t length = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (length < 0) {
+            if (errno == ENODATA) continue;
+            throw FileError(target, "attributes", errno);
+        }
+        std::string value(static_cast<std::size_t>(length), '\0');
+        const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0) throw FileError(target, "attributes", errno);
+        value.resize(static_cast<std::size_t>(got));
+        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
+            if (name.rfind("security.", 0) == 0) continue;
+            throw FileError(target, "attributes", "its extended attribute " + name + " cannot be kept: " + systemReason(errno));
+        }
+    }
 }
 
 }  // namespace
@@ -139,7 +389,10 @@ Examined examine(const std::string& target) {
     if (!e.exists && errno != ENOENT) throw FileError(target, "open", errno);
     if (e.exists && S_ISDIR(e.status.st_mode)) throw FileError(target, "open", EISDIR);
     if (e.direct()) return e;
-    if (e.exists) refuseReadOnly(e.resolved.path, e.status, "write");
+    if (e.exists) {
+        refuseReadOnly(e.resolved.path, e.status, "write");
+        refuseHardLinks(target, e.status.st_nlink, "write", Writing::ByReplacing);
+    }
     const std::string folder = folderOf(e.resolved.path);
     struct stat folderStatus {};
     if (::stat(folder.c_str(), &folderStatus) != 0) throw FileError(target, "create", errno);
@@ -149,13 +402,37 @@ Examined examine(const std::string& target) {
     return e;
 }
 
+std::int64_t modifiedNs(const struct stat& s) {
+    return static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 void checkReplaceable(const std::string& target) {
     examine(target);
 }
 
-FileWriter::FileWriter(const std::string& target) : target_(target) {
+FileStamp stampFile(const std::string& path) {
+    Descriptor d(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (d.fd < 0) throw FileError(path, "open", errno);
+    struct stat info {};
+    if (::fstat(d.fd, &info) != 0) throw FileError(path, "read", errno);
+    if (!S_ISREG(info.st_mode)) throw FileError(path, "read", "it is not a regular file");
+    FileStamp stamp{info.st_size, modifiedNs(info), std::string(static_cast<std::size_t>(info.st_size), '\0')};
+    std::size_t got = 0;
+    while (got < stamp.bytes.size()) {
+        const ssize_t r = ::read(d.fd, stamp.bytes.data() + got, stamp.bytes.size() - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) throw FileError(path, "read", errno);
+        if (r == 0) break;
+        got += static_cast<std::size_t>(r);
+    }
+    stamp.bytes.resize(got);
+    return stamp;
+}
+
+FileWriter::FileWriter(const std::string& target, std::optional<FileStamp> expected)
+    : target_(target), expected_(std::move(expected)) {
     const Examined examined = examine(target);
     final_ = examined.resolved.path;
     folder_ = folderOf(final_);
@@ -180,21 +457,47 @@ FileWriter::FileWriter(const std::string& target) : target_(target) {
 
     replaces_ = true;
     if (existed_) old_ = examined.status;
-    for (int n = 0; n < kMaxTemporaryNames; ++n) removeIfStale(temporaryName(final_, n));
-    for (int n = 0; n < kMaxTemporaryNames; ++n) {
-        const std::string name = temporaryName(final_, n);
-        if (const int error = injected()) throw FileError(target, "create", error);
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            if (errno == EEXIST) continue;  // another writer's, in use
-            throw FileError(target, "create", errno);
+    createTemporary();
+}
+
+void FileWriter::createTemporary() {
+    const std::string name = temporaryName(final_);
+    const auto until = std::chrono::steady_clock::now() + WriteFaults::lockWait().value_or(kLockWait);
+    for (;;) {
+        // A set of files committed but not all renamed is finished before
+        // one of its temporary files could be taken for a stale one.
+        struct stat record {};
+        if (::lstat((folder_ + "/" + kSetRecordName).c_str(), &record) == 0) {
+            const std::vector<std::string> done = finishInterruptedWrites(folder_);
+            notes_.insert(notes_.end(), done.begin(), done.end());
         }
-        temporary_ = name;
-        // Held until the file is closed; tells a live writer's file from a stale one.
-        ::flock(fd_, LOCK_EX | LOCK_NB);
-        return;
+        if (clearLeftover(name, target_) == Leftover::Live) {
+            if (std::chrono::steady_clock::now() >= until)
+                throw FileError(target_, "create", "another program is writing it just now (" + name + ")");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (const int error = injected()) throw FileError(target_, "create", error);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // another writer's, made just now
+            throw FileError(target_, "create", errno);
+        }
+        const LockAnswer answer = tryLock(fd, LockKind::Exclusive, name);
+        // Held, and still at its name: from now on every other writer sees
+        // it as live. (In the moment before the lock, another writer's stale
+        // test may have taken it for a leftover and removed it.)
+        if (answer == LockAnswer::Held && sameInode(fd, name)) {
+            fd_ = fd;
+            temporary_ = name;
+            return;
+        }
+        ::close(fd);
+        if (answer == LockAnswer::Unsupported) {
+            ::unlink(name.c_str());
+            throw FileError(target_, "lock", noLocksReason());
+        }
     }
-    throw FileError(target, "create", EEXIST);
 }
 
 FileWriter::~FileWriter() {
@@ -207,19 +510,30 @@ FileWriter::FileWriter(FileWriter&& other) noexcept
       folder_(std::move(other.folder_)),
       temporary_(std::move(other.temporary_)),
       buffer_(std::move(other.buffer_)),
+      expected_(std::move(other.expected_)),
       fd_(std::exchange(other.fd_, -1)),
       replaces_(other.replaces_),
       existed_(other.existed_),
       old_(other.old_),
       finished_(other.finished_),
-      published_(std::exchange(other.published_, true)) {
+      published_(std::exchange(other.published_, true)),
+      left_(other.left_),
+      folderSyncFailure_(std::move(other.folderSyncFailure_)),
+      notes_(std::move(other.notes_)) {
     other.temporary_.clear();
 }
 
+void FileWriter::leaveForTheNextRun(bool leave) noexcept {
+    left_ = leave;
+}
+
 void FileWriter::abandon() noexcept {
+    // Removed while still locked and still ours, so no other writer's file
+    // that has taken the name since is touched.
+    if (!temporary_.empty() && !published_ && !left_ && fd_ >= 0 && sameInode(fd_, temporary_))
+        ::unlink(temporary_.c_str());
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty() && !published_) ::unlink(temporary_.c_str());
     temporary_.clear();
 }
 
@@ -249,6 +563,37 @@ void FileWriter::flushBuffer() {
     buffer_.clear();
 }
 
+// The new file gets what the target's owner set: its extended attributes,
+// ACLs included, and its permission bits, while the file is still this
+// account's to change; then its owner and group, where this account can give
+// them (a file of another account keeps its group alone, when that is all the
+// system allows). Permission bits are set only where they differ: a file
+// system that takes none (FAT) keeps the ones it has.
+void FileWriter::keepOwnersSettings() {
+    try {
+        copyAttributes(final_, fd_, target_);
+    } catch (...) {
+        abandon();
+        throw;
+    }
+    const auto keepMode = [&] {
+        struct stat now {};
+        if (::fstat(fd_, &now) != 0) fail("chmod", errno);
+        if ((now.st_mode & 07777) != (old_.st_mode & 07777) && ::fchmod(fd_, old_.st_mode & 07777) != 0)
+            fail("chmod", errno);
+    };
+    keepMode();
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) fail("chown", errno);
+    if (now.st_uid == old_.st_uid && now.st_gid == old_.st_gid) return;
+    if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && now.st_gid != old_.st_gid &&
+        ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) != 0) {
+        // Neither is this account's to give: the new file is its own.
+    }
+    // A change of owner clears the set-id bits.
+    keepMode();
+}
+
 void FileWriter::finish(Sync sync) {
     if (fd_ < 0 || finished_) throw FileError(target_, "write", EBADF);
     flushBuffer();
@@ -260,97 +605,212 @@ void FileWriter::finish(Sync sync) {
         finished_ = true;
         return;
     }
-    if (existed_) {
-        if (::fchmod(fd_, old_.st_mode & 07777) != 0) fail("chmod", errno);
-        // A file rewritten by another account keeps its owner where the
-        // system allows it; where not, the new file is the writer's.
-        if ((old_.st_uid != ::geteuid() || old_.st_gid != ::getegid()) && ::fchown(fd_, old_.st_uid, old_.st_gid) != 0) {
-            // Not ours to give away: the new file stays the writer's.
-        }
-    }
+    if (existed_) keepOwnersSettings();
     if (sync == Sync::File) {
         if (const int error = injected()) fail("sync", error);
         if (::fsync(fd_) != 0) fail("sync", errno);
     }
-    if (const int error = injected()) fail("close", error);
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR) fail("close", errno);
     finished_ = true;
 }
 
-void FileWriter::publish(FolderSync folder) {
+void FileWriter::checkExpected() const {
+    if (!expected_ || !replaces_) return;
+    WriteFaults::reach("check");
+    const auto changed = [&] {
+        return ChangedFileError(target_, "write", "it was changed by another program since it was read");
+    };
+    struct stat now {};
+    if (::stat(final_.c_str(), &now) != 0) {
+        if (errno == ENOENT) throw changed();
+        throw FileError(target_, "write", errno);
+    }
+    if (now.st_size != expected_->size || modifiedNs(now) != expected_->modified) throw changed();
+    if (stampFile(final_).bytes != expected_->bytes) throw changed();
+}
+
+void FileWriter::publish(FolderSync folder, Release release) {
     if (!finished_ || published_) throw FileError(target_, "rename", EBADF);
     if (!replaces_) {
         published_ = true;
         return;
     }
-    if (const int error = injected()) fail("rename", error);
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) fail("rename", errno);
+    // A set's stamps were checked before its commit record was written.
+    if (!left_) {
+        try {
+            checkExpected();
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+    // A temporary file a set's record names stays for the next run.
+    const auto failRename = [&](int error) {
+        if (!left_) abandon();
+        throw FileError(target_, "rename", error);
+    };
+    WriteFaults::reach("rename");
+    if (const int error = injected()) failRename(error);
+    if (!sameInode(fd_, temporary_)) failRename(ENOENT);  // removed by another program, though it was locked
+    if (::rename(temporary_.c_str(), final_.c_str()) != 0) failRename(errno);
     published_ = true;
     temporary_.clear();
-    if (folder == FolderSync::Now) syncFolder(folder_);
+    if (folder == FolderSync::Now) {
+        try {
+            syncFolderUnlessUnsupported(folder_);
+        } catch (const FileError& error) {
+            folderSyncFailure_ = error;
+        }
+    }
+    if (release == Release::Now) ::close(std::exchange(fd_, -1));
 }
 
-void writeWholeFile(const std::string& path, std::string_view bytes) {
-    FileWriter out(path);
+FileStamp FileWriter::writtenStamp(std::string bytes) const {
+    struct stat info {};
+    if (::stat(final_.c_str(), &info) != 0) throw FileError(target_, "stat", errno);
+    return {info.st_size, modifiedNs(info), std::move(bytes)};
+}
+
+std::optional<std::string> notDurableLine(const std::string& what, const std::optional<FileError>& folderSyncFailure) {
+    if (!folderSyncFailure) return std::nullopt;
+    return what + " written, but whether it lasts is not known: " + folderSyncFailure->what() + ".";
+}
+
+WriteOutcome writeWholeFile(const std::string& path, std::string_view bytes, std::optional<FileStamp> expected) {
+    FileWriter out(path, std::move(expected));
     out.write(bytes);
     out.commit();
+    return {out.folderSyncFailure(), out.notes()};
 }
 
-void writeWholeFiles(const std::vector<FileContents>& files) {
+WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
+    WriteOutcome outcome;
     std::vector<FileWriter> writers;
     writers.reserve(files.size());
     // Every target is checked and its temporary file made before any is written.
-    for (const FileContents& file : files) writers.emplace_back(file.path);
+    for (const FileContents& file : files) {
+        writers.emplace_back(file.path, file.expected);
+        outcome.notes.insert(outcome.notes.end(), writers.back().notes().begin(), writers.back().notes().end());
+    }
 
     // One sync of each file system holding them, rather than one per file.
     // The folder is opened before the files are written: the system then
     // reports to its sync every write-back error that happens meanwhile.
-    struct FileSystem {
-        std::string folder;
-        int fd = -1;
-    };
-    std::map<dev_t, FileSystem> fileSystems;
-    const auto closeAll = [&] {
-        for (auto& [device, fs] : fileSystems)
-            if (fs.fd >= 0) ::close(std::exchange(fs.fd, -1));
-    };
-    try {
-        for (const FileWriter& w : writers) {
-            struct stat status {};
-            if (!w.replaces() || ::stat(w.folder().c_str(), &status) != 0 || fileSystems.count(status.st_dev)) continue;
-            FileSystem& fs = fileSystems[status.st_dev];
-            fs.folder = w.folder();
-            fs.fd = ::open(fs.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fs.fd < 0) throw FileError(fs.folder, "sync", errno);
-        }
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            writers[i].write(files[i].bytes);
-            writers[i].finish(FileWriter::Sync::Deferred);
-        }
-        for (auto& [device, fs] : fileSystems) {
-            if (const int error = injected()) throw FileError(fs.folder, "sync", error);
-            if (::syncfs(fs.fd) != 0) throw FileError(fs.folder, "sync", errno);
-        }
-    } catch (...) {
-        closeAll();
-        throw;
+    std::map<dev_t, std::pair<std::string, Descriptor>> fileSystems;
+    for (const FileWriter& w : writers) {
+        struct stat status {};
+        if (!w.replaces() || ::stat(w.folder().c_str(), &status) != 0 || fileSystems.count(status.st_dev)) continue;
+        Descriptor fd(::open(w.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.fd < 0) throw FileError(w.folder(), "sync", errno);
+        fileSystems.emplace(status.st_dev, std::pair{w.folder(), std::move(fd)});
     }
-    closeAll();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        writers[i].write(files[i].bytes);
+        writers[i].finish(FileWriter::Sync::Deferred);
+    }
+    for (auto& [device, fs] : fileSystems) {
+        if (const int error = injected()) throw FileError(fs.first, "sync", error);
+        if (::syncfs(fs.second.fd) != 0) throw FileError(fs.first, "sync", errno);
+    }
+    fileSystems.clear();
+    for (const FileWriter& w : writers) w.checkExpected();
 
+    // The commit record: once it is on the disk, the set is as good as
+    // written, and a run that finds it finishes the renames.
+    std::vector<SetEntry> entries;
+    for (const FileWriter& w : writers) {
+        if (!w.replaces()) continue;
+        // Absolute: the run that finishes the set may start in another folder.
+        const std::string target = realFile(folderOf(w.replacedFile())) + "/" + baseOf(w.replacedFile());
+        entries.push_back({temporaryName(target), target});
+    }
+    Descriptor record;
+    std::string recordPath;
+    if (entries.size() > 1) {
+        recordPath = folderOf(entries.front().target) + "/" + kSetRecordName;
+        const auto until = std::chrono::steady_clock::now() + WriteFaults::lockWait().value_or(kLockWait);
+        for (;;) {
+            const std::vector<std::string> done = settleSetRecord(folderOf(recordPath));
+            outcome.notes.insert(outcome.notes.end(), done.begin(), done.end());
+            if (const int error = injected()) throw FileError(recordPath, "create", error);
+            record = Descriptor(::open(recordPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (record.fd < 0) {
+                if (errno != EEXIST) throw FileError(recordPath, "create", errno);
+                if (std::chrono::steady_clock::now() >= until)
+                    throw FileError(recordPath, "create", "another program is writing a set of files there just now");
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            const LockAnswer answer = tryLock(record.fd, LockKind::Exclusive, recordPath);
+            if (answer == LockAnswer::Held && sameInode(record.fd, recordPath)) break;
+            record = Descriptor();
+            if (answer == LockAnswer::Unsupported) {
+                ::unlink(recordPath.c_str());
+                throw FileError(recordPath, "lock", noLocksReason());
+            }
+        }
+        try {
+            if (const int error = injected()) throw FileError(recordPath, "write", error);
+            writeAllAt(record.fd, encodeSet(entries), recordPath);
+            if (const int error = injected()) throw FileError(recordPath, "sync", error);
+            if (::fsync(record.fd) != 0) throw FileError(recordPath, "sync", errno);
+            syncFolderUnlessUnsupported(folderOf(recordPath));
+        } catch (...) {
+            ::unlink(recordPath.c_str());
+            throw;
+        }
+    }
+
+    // From here on the temporary files belong to the committed set: a
+    // rename failing part way leaves them, with the record, for the next run.
+    if (record.fd >= 0)
+        for (FileWriter& w : writers) w.leaveForTheNextRun(true);
     std::vector<std::string> replaced;
     std::set<std::string> folders;
     for (FileWriter& w : writers) {
         try {
-            w.publish(FileWriter::FolderSync::Deferred);
+            w.publish(FileWriter::FolderSync::Deferred, FileWriter::Release::Later);
         } catch (const FileError& error) {
-            if (replaced.empty()) throw;
+            if (replaced.empty()) {
+                // Nothing is in place yet: the set is dropped whole.
+                if (record.fd >= 0) ::unlink(recordPath.c_str());
+                for (FileWriter& rest : writers) rest.leaveForTheNextRun(false);
+                throw;
+            }
             throw PartialWriteError(error, replaced);
         }
         replaced.push_back(w.target());
         if (w.replaces()) folders.insert(w.folder());
     }
-    for (const std::string& folder : folders) syncFolder(folder);
+    for (const std::string& folder : folders) {
+        try {
+            syncFolderUnlessUnsupported(folder);
+        } catch (const FileError& error) {
+            if (!outcome.folderSyncFailure) outcome.folderSyncFailure = error;
+        }
+    }
+    if (record.fd >= 0) {
+        // Once every rename is on the disk the record has done its work; a
+        // removal that does not last leaves a record whose files are all in
+        // place, which the next run removes.
+        if (::unlink(recordPath.c_str()) == 0) {
+            try {
+                syncFolderUnlessUnsupported(folderOf(recordPath));
+            } catch (const FileError&) {
+            }
+        }
+    }
+    return outcome;
+}
+
+std::vector<std::string> finishInterruptedWrites(const std::string& folder) {
+    std::vector<std::string> notes = settleSetRecord(folder);
+    std::vector<std::string> unjudged;
+    const std::vector<std::string> removed = removeStaleTemporaries(folder, unjudged);
+    if (!removed.empty())
+        notes.push_back(folder + ": " + plural(removed.size(), "temporary file", "temporary files") +
+                        " left by an interrupted write removed (" + listed(removed) + ").");
+    for (const std::string& why : unjudged) notes.push_back(why + "; it is left as it is.");
+    return notes;
 }
 
 }  // namespace wright

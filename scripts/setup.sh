@@ -10,6 +10,7 @@ WRIGHT_PACKAGES=(
   libgtest-dev libbenchmark-dev
   libgettextpo-dev gettext libpng-dev libunistring-dev
   translate-toolkit
+  strace
   xvfb xauth x11-utils
   fonts-liberation fonts-dejavu-core
 )

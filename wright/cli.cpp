@@ -36,7 +36,10 @@ void overview(std::ostream& out) {
            "into a fresh copy of the new originals.\n"
            "\nRun 'wright COMMAND --help' for a command's actions and options,\n"
            "'wright --version' for the version.\n"
-           "Exit status: 0 done, 1 input refused (nothing was written), 2 usage error.\n";
+           "Exit status: 0 done; 1 input refused, nothing written; 2 usage error;\n"
+           "3 written, but not settled: a sync failed after the files were in place\n"
+           "(check the disk, and run again), or a set of quest files stopped part way\n"
+           "(the next run over the folder puts the rest in place).\n";
 }
 
 }  // namespace
@@ -79,10 +82,16 @@ void refuseFolder(const std::string& path) {
     if (std::filesystem::is_directory(path, error)) throw Refused(path + ": is a folder, not a file");
 }
 
+void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcome) {
+    for (const std::string& note : outcome.notes) io.err << note << "\n";
+    if (outcome.folderSyncFailure)
+        throw NotDurable(path + ": written, but whether it lasts is not known: " + outcome.folderSyncFailure->what());
+}
+
 void writeOutput(Streams io, const std::string& path, std::string_view bytes) {
     if (path != "-") {
         refuseFolder(path);
-        writeWholeFile(path, bytes);
+        reportWrite(io, path, writeWholeFile(path, bytes));
         return;
     }
     errno = 0;
@@ -180,6 +189,9 @@ int run(const std::vector<std::string>& args, Streams io) {
         } catch (const Refused& error) {
             io.err << "wright " << command.name << ": " << error.what() << "\n";
             return kExitRefused;
+        } catch (const NotDurable& error) {
+            io.err << "wright " << command.name << ": " << error.what() << "\n";
+            return kExitNotDurable;
         } catch (const std::exception& error) {
             // A catalogue that cannot be read or written, a file error a
             // command did not word itself: the message names the file.

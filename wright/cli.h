@@ -6,6 +6,8 @@
 #include "wright/game_text.h"
 #include "wright/options.h"
 
+#include "fileio/file_writer.h"
+
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -37,6 +39,9 @@ void refuseFolder(const std::string& path);
 // Writes an output whole: "-" is standard output (io.out), anything else goes
 // through the file writer. Throws wright::FileError when it cannot be written.
 void writeOutput(Streams io, const std::string& path, std::string_view bytes);
+// Says on io.err what a write finished or removed of interrupted writes, and
+// throws NotDurable when the write is done but its folder's sync failed.
+void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcome);
 // Where the line that reports a written output goes: io.out, or io.err when
 // the output itself is standard output.
 std::ostream& reportStream(Streams io, const std::string& output);

@@ -113,15 +113,10 @@ int scaleOption(const Options& options) {
     return scale;
 }
 
-std::string readWhole(const std::string& path) {
+FileStamp readWhole(const std::string& path) {
     refuseNonFile(path);
     try {
-        BinaryFile file(path, "rb");
-        const std::int64_t size = file.size();
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        file.readExact(bytes.data(), bytes.size());
-        file.close();
-        return bytes;
+        return stampFile(path);
     } catch (const FileError& error) {
         throw Refused(error.what());
     }
@@ -378,7 +373,7 @@ PngPixels pixelsOfPng(const IMGPicture& picture, const std::string& pngPath) {
     PngPixels result;
     std::vector<std::string>& problems = result.problems;
     try {
-        png::PngReader reader(readWhole(pngPath));
+        png::PngReader reader(readWhole(pngPath).bytes);
         const png::PngHeader& header = reader.header();
         const std::size_t width = picture.IMGWidth;
         const std::size_t height = picture.IMGHeight;
@@ -416,7 +411,10 @@ void importPng(const Options& options, Streams io) {
     const bool dryRun = options.has("dry-run");
 
     const IMGPicture picture = loadPicture(path, options.value("palette"), io);
-    const std::string original = readWhole(path);
+    // What the picture holds: its write-back changes only the pixels, and
+    // not at all when another program changed the file meanwhile.
+    const FileStamp read = readWhole(path);
+    const std::string& original = read.bytes;
     if (static_cast<std::int64_t>(original.size()) != picture.IMGFileSize)
         throw Refused(path + ": the file changed while it was read");
     const std::size_t dataStart = pixwright::IdentifyIMG(picture.IMGFileSize) ? 0 : pixwright::kIMGHeaderSize;
@@ -468,7 +466,7 @@ void importPng(const Options& options, Streams io) {
     }
     // Through a link, the file it names is replaced, with its permissions.
     try {
-        writeWholeFile(path, updated);
+        reportWrite(io, path, writeWholeFile(path, updated, read));
     } catch (const FileError& error) {
         throw Refused(path + ": not written: " + error.what());
     }

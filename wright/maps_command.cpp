@@ -8,7 +8,6 @@
 #include "wright/catalogue.h"
 #include "wright/cli.h"
 
-#include "arcwright/in_place_save.h"
 #include "arcwright/maps_archive.h"
 #include "arcwright/region_names.h"
 #include "arcwright/region_records.h"
@@ -66,7 +65,7 @@ RegionNames loadRegion(arcwright::MapsArchive& archive, int region, Letters lett
     return r;
 }
 
-arcwright::MapsArchive openArchive(const std::string& path, arcwright::Access access) {
+arcwright::MapsArchive openArchive(const std::string& path, Access access) {
     refuseFolder(path);
     try {
         return arcwright::MapsArchive(path, access);
@@ -83,11 +82,12 @@ void exportMaps(const Options& options, Streams io) {
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
 
-    arcwright::MapsArchive archive = openArchive(path, arcwright::Access::ReadOnly);
+    arcwright::MapsArchive archive = openArchive(path, Access::ReadOnly);
     reportRecovery(archive.file(), io);
     std::vector<po::Entry> entries;
     std::vector<Problem> damage;
     try {
+        ReadingLock reading(archive.file());
         for (int region = 0; region < arcwright::kRegionCount; ++region) {
             const RegionNames r = loadRegion(archive, region, letters);
             for (const std::string& problem : r.damage)
@@ -139,7 +139,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
     ArchivePlan result;
     std::vector<Problem>& problems = result.problems;
     ImportTally& tally = result.tally;
-    std::vector<arcwright::FieldPatch>& patches = result.patches;
+    std::vector<FieldPatch>& patches = result.patches;
     std::vector<RegionEdit> edits;
 
     try {

@@ -57,6 +57,7 @@ struct QuestFile {
     std::string name;  // as listed in the folder
     std::string path;
     RecordTable records;
+    FileStamp read;    // what the file held: an import writes over nothing changed since
 };
 
 std::string recordContext(const std::string& fileName, std::size_t index) {
@@ -87,15 +88,21 @@ std::vector<std::string> questNames(const std::string& dir) {
 
 // Every quest file of the folder, read and validated; refused, naming each
 // file and its reason, when one cannot be read or is damaged.
-std::vector<QuestFile> readQuests(const std::string& dir, const std::string& refusal) {
+std::vector<QuestFile> readQuests(const std::string& dir, const std::string& refusal, Streams io) {
     const std::vector<std::string> names = questNames(dir);
+    // What a killed import left in the folder is finished before a quest is read.
+    try {
+        for (const std::string& note : finishInterruptedWrites(dir)) io.err << note << "\n";
+    } catch (const FileError& error) {
+        throw Refused(dir + ": what an interrupted write left there cannot be finished: " + error.what());
+    }
     if (names.empty()) throw Refused("no *.QRC files in " + dir);
     std::vector<QuestFile> quests;
     std::vector<std::string> damaged;
     for (const std::string& name : names) {
-        QuestFile q{name, (fs::path(dir) / name).string(), {}};
+        QuestFile q{name, (fs::path(dir) / name).string(), {}, {}};
         try {
-            q.records = questwright::ReadQuestFile(q.path);
+            q.records = questwright::ReadQuestFile(q.path, {}, &q.read);
             quests.push_back(std::move(q));
         } catch (const questwright::QuestFileError& error) {
             damaged.push_back(name + ": " + error.what());
@@ -117,7 +124,7 @@ void exportQuests(const Options& options, Streams io) {
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
 
-    const std::vector<QuestFile> quests = readQuests(dir, "no template written");
+    const std::vector<QuestFile> quests = readQuests(dir, "no template written", io);
     std::vector<po::Entry> entries;
     std::vector<std::string> leftOut;
     for (const QuestFile& q : quests) {
@@ -175,7 +182,7 @@ void importQuests(const Options& options, Streams io) {
     const std::string& dir = request.target;
     const Letters letters = request.letters;
     const bool dryRun = request.dryRun;
-    std::vector<QuestFile> quests = readQuests(dir, "nothing written");
+    std::vector<QuestFile> quests = readQuests(dir, "nothing written", io);
     EntryIndex index(request.entries);
     std::vector<Problem> problems;
     ImportTally tally;
@@ -244,20 +251,24 @@ void importQuests(const Options& options, Streams io) {
         std::vector<std::string> names;
         for (std::size_t f = 0; f < quests.size(); ++f) {
             if (!changed[f]) continue;
-            files.push_back({quests[f].path, questwright::questFileImage(quests[f].records)});
+            files.push_back({quests[f].path, questwright::questFileImage(quests[f].records), quests[f].read});
             names.push_back(quests[f].name);
         }
+        WriteOutcome outcome;
         try {
-            writeWholeFiles(files);
+            outcome = writeWholeFiles(files);
         } catch (const PartialWriteError& error) {
             const std::vector<std::string>& written = error.replaced();
             std::vector<std::string> notWritten(names.begin() + static_cast<std::ptrdiff_t>(written.size()), names.end());
             std::vector<std::string> writtenNames(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(written.size()));
-            throw Refused(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
-                          "\n  not written (as they were): " + nameList(notWritten));
+            throw NotDurable(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
+                          "\n  not yet in place (written beside them; the next run over the folder puts them in "
+                          "place): " +
+                          nameList(notWritten));
         } catch (const FileError& error) {
             throw Refused(dir + ": nothing was written: " + error.what());
         }
+        reportWrite(io, dir, outcome);
     }
     if (const auto line = typographyLine(request)) io.out << *line << "\n";
     io.out << tallyLine(dir, tally, dryRun, "record", "records") << "\n";

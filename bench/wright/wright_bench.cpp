@@ -108,7 +108,7 @@ const Maps& maps() {
 void ReadMapsArchive(benchmark::State& state) {
     std::size_t names = 0;
     for (auto _ : state) {
-        wright::arcwright::MapsArchive archive(maps().archive(), wright::arcwright::Access::ReadOnly);
+        wright::arcwright::MapsArchive archive(maps().archive(), wright::Access::ReadOnly);
         names = 0;
         for (int region = 0; region < wright::arcwright::kRegionCount; ++region) {
             const auto n = wright::arcwright::loadMapNames(archive, region, wright::FrenchLetters::Replace);

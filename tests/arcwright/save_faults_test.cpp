@@ -54,7 +54,7 @@ std::string buildMonster(const std::string& folder) {
 const std::vector<std::string> kEdited{"Ayde", "Bex", "Cald"};
 
 void saveOrThrow(MapsArchive& archive, const SavePlan& plan) {
-    if (plan.refusal) throw SaveError("refused: " + *plan.refusal);
+    if (plan.refusal) throw SaveError(archive.file().path(), "refused: " + *plan.refusal);
     writePatches(archive.file(), plan.patches);
 }
 

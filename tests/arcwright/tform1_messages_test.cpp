@@ -108,9 +108,9 @@ TEST_F(AccentedFolder, SavesThatCannotWriteNameTheArchiveInItsFolder) {
         if (++writes == 7) throw wright::FileError(maps, "write", "No space left on device");
     });
     click("BSaveMapitem");
-    ASSERT_EQ(log().size(), 4);
+    ASSERT_EQ(log().size(), 3);
     // The location and dungeon names are one save: both are put back.
-    EXPECT_EQ(log()[3], QString::fromStdString("MAPPITEM and MAPDITEM not saved: " + maps +
+    EXPECT_EQ(log()[2], QString::fromStdString("MAPPITEM and MAPDITEM not saved: " + maps +
                                                ": write failed: No space left on device; the previous bytes were put "
                                                "back."));
     form->mapsFile()->setWriteHook({});

@@ -50,11 +50,12 @@ TEST_F(MapsEditing, CopySaveAndReloadCarryTheEditedNames) {
     clearLog();
     click("BSaveMapnames");
     click("BSaveMapitem");
+    // The location and dungeon records are one save: both completion lines
+    // follow its commit.
     EXPECT_EQ(log(), (QStringList{"Saving MapNames of 00 = Alik'r Desert...", "Save of MapNames completed.",
                                   "Saving 'Location Record Data' Region 00 = Alik'r Desert...",
-                                  "MAPPITEM Save Completed.",
                                   "Saving 'Dungeon Record Data' Region 00 = Alik'r Desert...",
-                                  "Dungon Record data Save Completed."}));
+                                  "MAPPITEM Save Completed.", "Dungon Record data Save Completed."}));
     EXPECT_EQ(nameAt(kNamesSlot, 4 + 32 * 4), std::string("Pr< Vert", 8) + std::string(24, '\0'));
 
     click("BOpenMAPSFile");
@@ -222,10 +223,12 @@ TEST_F(MapsEditing, AFailingWriteIsLoggedAndUndone) {
     click("BCopyMapnames");
     clearLog();
     click("BSaveMapitem");  // 6 location names, then the dungeons: the second dungeon fails
+    // Neither completion line: the location names were not saved either.
     const QStringList logged = log();
-    ASSERT_EQ(logged.size(), 4);
-    EXPECT_EQ(logged[1], "MAPPITEM Save Completed.");
-    EXPECT_EQ(logged[3].toStdString(), "MAPPITEM and MAPDITEM not saved: " + mapsPath() +
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_EQ(logged[0], "Saving 'Location Record Data' Region 00 = Alik'r Desert...");
+    EXPECT_EQ(logged[1], "Saving 'Dungeon Record Data' Region 00 = Alik'r Desert...");
+    EXPECT_EQ(logged[2].toStdString(), "MAPPITEM and MAPDITEM not saved: " + mapsPath() +
                                           ": write failed: No space left on device; the previous bytes were put back.");
     // The location and dungeon names are one save: the location names are
     // put back with the dungeon names, so no dungeon is left without its
@@ -347,9 +350,9 @@ TEST_F(MapsEditing, ARegionWithoutNamesOrDungeons) {
     EXPECT_EQ(list("LocationRecordList")->count(), 0);
     click("BSaveMapnames");
     click("BSaveMapitem");
-    EXPECT_EQ(log(), (QStringList{kSavingNames, "Save of MapNames completed.", kSavingItems, "MAPPITEM Save Completed.",
+    EXPECT_EQ(log(), (QStringList{kSavingNames, "Save of MapNames completed.", kSavingItems,
                                   "Saving 'Dungeon Record Data' Region 00 = Alik'r Desert...",
-                                  "Dungon Record data Save Completed."}));
+                                  "MAPPITEM Save Completed.", "Dungon Record data Save Completed."}));
     expectUnchanged();
 }
 

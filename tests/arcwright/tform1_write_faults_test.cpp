@@ -60,7 +60,7 @@ struct SaveCase {
     const char* button;
     int writes;  // the writes of one save
     const char* failed;
-    const char* completed;
+    std::vector<const char*> completed;  // none may appear after a failure
 };
 
 class EveryWriteFailing : public WindowFaults, public ::testing::WithParamInterface<SaveCase> {};
@@ -86,7 +86,7 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
         EXPECT_TRUE(logHas(QString(c.failed) + ": " + QString::fromStdString(path) +
                            ": write failed: No space left on device; the previous bytes were put back."))
             << log().join('\n').toStdString();
-        EXPECT_FALSE(logHas(c.completed));
+        for (const char* line : c.completed) EXPECT_FALSE(logHas(line)) << line;
         EXPECT_TRUE(fileBytes(path) == before) << "the archive changed";
         expectNoErrorDialog();
     }
@@ -94,21 +94,21 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
     file->setWriteHook({});
     clearLog();
     click(c.button);
-    EXPECT_TRUE(logHas(c.completed));
+    for (const char* line : c.completed) EXPECT_TRUE(logHas(line)) << line;
 }
 
 // MAPPITEM's six names are written before MAPDITEM's two, as one save: a
-// failing dungeon write puts the location names back too.
+// failing dungeon write puts the location names back too, and neither
+// completion line appears.
 INSTANTIATE_TEST_SUITE_P(
     Saves, EveryWriteFailing,
     ::testing::Values(SaveCase{"MapNames", false, "LocationList", "BSaveMapnames", 7, "MapNames not saved",
-                    "Save of MapNames completed."},
-           SaveCase{"LocationRecords", false, "LocationList", "BSaveMapitem", 6, "MAPPITEM and MAPDITEM not saved",
-                    "MAPPITEM Save Completed."},
-           SaveCase{"LocationAndDungeonRecords", false, "LocationList", "BSaveMapitem", 6 + 2,
-                    "MAPPITEM and MAPDITEM not saved", "Dungon Record data Save Completed."},
-           SaveCase{"MonsterNames", true, "MonstersList", "BSaveMonsterNames", kMonsterCount,
-                    "Monster Names not saved", "Monster Names Saved."}),
+                               {"Save of MapNames completed."}},
+                      SaveCase{"LocationAndDungeonRecords", false, "LocationList", "BSaveMapitem", 6 + 2,
+                               "MAPPITEM and MAPDITEM not saved",
+                               {"MAPPITEM Save Completed.", "Dungon Record data Save Completed."}},
+                      SaveCase{"MonsterNames", true, "MonstersList", "BSaveMonsterNames", kMonsterCount,
+                               "Monster Names not saved", {"Monster Names Saved."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowFaults, AReadOnlyArchiveIsNotOpenedForSaving) {
@@ -200,11 +200,18 @@ TEST_F(WindowFaults, EveryFailingWriteOfTheMapFileKeepsItsOldBytes) {
             clearLog();
             click("BExportMap");
             wright::WriteFaults::disarm();
+            // The folder's sync comes after the rename: failing, the export
+            // is done, and a second line says whether it lasts is not known.
             const bool completed = logHas("Mapnames exported into");
-            if (!completed) {
+            if (completed) {
+                EXPECT_TRUE(log().size() == 1 ||
+                            (log().size() == 2 &&
+                             log()[1].startsWith("Region0.map written, but whether it lasts is not known: ")))
+                    << log().join('\n').toStdString();
+            } else {
+                EXPECT_EQ(log().size(), 1);
                 EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
             }
-            EXPECT_EQ(log().size(), 1);
             EXPECT_EQ(fileBytes(dir.file("Region0.map")), completed ? names : "old names\r\n");
             EXPECT_EQ(files(), present) << "a temporary file stayed behind";
             expectNoErrorDialog();

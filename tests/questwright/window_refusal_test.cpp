@@ -304,7 +304,9 @@ TEST_F(QuestWindowRefusal, AnExportThatFailsAtAnyWriteKeepsTheOldFile) {
     // One export unarmed counts its write-side steps.
     WriteFaults::disarm();
     click("BExportTXT");
-    const int steps = WriteFaults::calls();
+    // The last step, the folder's sync, comes after the rename: by then the
+    // export is done (AnExportWhoseFolderSyncFails... below).
+    const int steps = WriteFaults::calls() - 1;
     ASSERT_GT(steps, 1);
     const std::string old = "an earlier export\r\n";
     for (int n = 1; n <= steps; ++n) {
@@ -321,6 +323,18 @@ TEST_F(QuestWindowRefusal, AnExportThatFailsAtAnyWriteKeepsTheOldFile) {
         EXPECT_EQ(QDir(folder()).entryList({"*.txt*", ".*"}, QDir::Files | QDir::Hidden), QStringList{"Q.QRC.txt"})
             << "a temporary file was left at step " << n;
     }
+}
+
+TEST_F(QuestWindowRefusal, AnExportWhoseFolderSyncFailsSaysItIsWrittenButNotThatItLasts) {
+    WriteFaults::disarm();
+    click("BExportTXT");
+    const int lastStep = WriteFaults::calls();
+    WriteFaults::failAt(lastStep, EIO);
+    click("BExportTXT");
+    WriteFaults::disarm();
+    EXPECT_EQ(log().constLast(), "Q.QRC.txt written, but whether it lasts is not known: " + folder() +
+                                     ": sync failed: Input/output error.");
+    EXPECT_EQ(log()[log().size() - 2], "File Q.QRC.txt generated");
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ struct Monsters {
         return runWright(args);
     }
     std::string name() {
-        arcwright::MonsterArchive file(archive, arcwright::Access::ReadOnly);
+        arcwright::MonsterArchive file(archive, wright::Access::ReadOnly);
         return file.readNames(wright::FrenchLetters::Keep)[0];
     }
 };

@@ -188,13 +188,11 @@ TEST_P(Targets, ADryRunAnswersAsTheImportForAFolderWithoutWriteBits) {
         EXPECT_NE(readBytes(target), before);
     } else {
         EXPECT_EQ(real.status, 1);
-        const bool quests = std::string(GetParam().command) == "quests";
-        EXPECT_NE(dry.err.find(quests ? "its folder is read-only" : "its folder does not take the save's journal"),
-                  std::string::npos)
-            << dry.err;
-        EXPECT_NE(real.err.find(quests ? "its folder is read-only" : "nothing was written: " + target + "-journal: create failed"),
-                  std::string::npos)
-            << real.err;
+        // Both name why: the folder, or the journal that cannot be made in it.
+        const std::string why = std::string(GetParam().command) == "quests" ? "its folder is read-only"
+                                                                            : target + "-journal: create failed";
+        EXPECT_NE(dry.err.find(why), std::string::npos) << dry.err;
+        EXPECT_NE(real.err.find(why), std::string::npos) << real.err;
         EXPECT_EQ(readBytes(target), before);
     }
 }

@@ -599,7 +599,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedPng, ::testing::ValuesIn(importRefusals()
 
 // The picture is replaced through the file writer: each of its write-side
 // calls failing once, then the disk failing from each call on, leaves the
-// picture's old bytes and no temporary file, and says so.
+// picture's old bytes and no temporary file, and says so. Only the last
+// call, the folder's sync after the rename, comes when the picture is
+// already in place: that is told apart (status 3), never as a change done.
 TEST_F(ImgCommandTest, APictureThatCannotBeWrittenKeepsItsBytes) {
     const std::string pixels = fx::patternPixels(9, 80, 1);
     const std::string before = knownPicture(720, 1);
@@ -629,13 +631,21 @@ TEST_F(ImgCommandTest, APictureThatCannotBeWrittenKeepsItsBytes) {
             else wright::WriteFaults::failAt(n, ENOSPC);
             const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
             wright::WriteFaults::disarm();
-            EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err.rfind("wright img: ", 0), 0u) << run.err;
             EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
-            writesRefused += run.err.find(at("pic.img") + ": not written: ") != std::string::npos;
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(readBytes(at("pic.img")), before);
             EXPECT_EQ(filesIn(dir.path()), files) << "a temporary file stayed behind";
+            if (n == calls) {
+                EXPECT_EQ(run.status, 3);
+                EXPECT_NE(run.err.find(at("pic.img") + ": written, but whether it lasts is not known: "),
+                          std::string::npos)
+                    << run.err;
+                EXPECT_EQ(readBytes(at("pic.img")), after);
+                continue;
+            }
+            EXPECT_EQ(run.status, 1);
+            writesRefused += run.err.find(at("pic.img") + ": not written: ") != std::string::npos;
+            EXPECT_EQ(readBytes(at("pic.img")), before);
         }
         EXPECT_GT(writesRefused, 1) << "no failure reached the picture's writing";
     }

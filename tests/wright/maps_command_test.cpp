@@ -205,17 +205,19 @@ TEST_F(MapsCommand, AWriteFailingPartWayPutsEveryFieldBack) {
         wright::WriteFaults::failAt(n, EIO);
         const auto run = import(entries);
         wright::WriteFaults::disarm();
-        EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.out.empty());
         if (n == calls) {
             // The last call syncs the folder once the journal is removed:
-            // every name is written, only the removal may not last.
-            EXPECT_TRUE(contains(run.err, archive_ + ": written, but whether the save lasts is not known: "))
+            // every name is written, only the removal may not last, and
+            // that has an exit status of its own.
+            EXPECT_EQ(run.status, 3);
+            EXPECT_TRUE(contains(run.err, archive_ + " written, but whether the save lasts is not known: "))
                 << run.err;
             EXPECT_TRUE(readBytes(archive_) == translated) << "the written names are not all there";
             continue;
         }
-        EXPECT_TRUE(contains(run.err, archive_ + ": not written: ")) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, archive_ + " not saved: ")) << run.err;
         EXPECT_TRUE(readBytes(archive_) == original_) << "the archive changed";
     }
 }

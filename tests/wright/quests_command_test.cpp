@@ -1,5 +1,6 @@
 // wright quests export|import on folders of quest files built in code.
 
+#include "tests/support/crash_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wright/run_wright.h"
 
@@ -20,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -479,63 +481,129 @@ protected:
     void TearDown() override { WriteFaults::disarm(); }
 };
 
-TEST_F(QuestsImportFaults, AFailureAtAnyStepLeavesEveryQuestWholeAndSaysWhichWereWritten) {
-    // Three quests change: ALPHA.QRC, Zeta.QRC and beta.qrc, written in that order.
-    const auto translate = [](Translated& t) {
-        entryOf(t.entries, "beta.qrc record 1").translation = "Autre.<0xFE>";
-        return writeCatalogue(t.work, t.entries);
-    };
-    const std::vector<std::string> order{"ALPHA.QRC", "Zeta.QRC", "beta.qrc"};
+// The quests an import changes: ALPHA.QRC, Zeta.QRC and beta.qrc, written in that order.
+const std::vector<std::string> kChangedInOrder{"ALPHA.QRC", "Zeta.QRC", "beta.qrc"};
+
+std::string translateThree(Translated& t) {
+    entryOf(t.entries, "beta.qrc record 1").translation = "Autre.<0xFE>";
+    return writeCatalogue(t.work, t.entries);
+}
+
+// "old" or "new" when every changed quest is so, "mixed" otherwise.
+std::string setState(const std::map<std::string, FileState>& now, const std::map<std::string, FileState>& before,
+                     const std::map<std::string, FileState>& translated) {
+    std::set<std::string> states;
+    for (const std::string& name : kChangedInOrder) {
+        const std::string& bytes = now.at(name).bytes;
+        states.insert(bytes == translated.at(name).bytes ? "new" : bytes == before.at(name).bytes ? "old" : "torn");
+    }
+    return states.size() == 1 ? *states.begin() : "mixed";
+}
+
+// What the next run over the folder (an export) finds and finishes.
+std::string nextRun(const Translated& t) {
+    const auto run = runWright({"quests", "export", path(t.folder.dir), "-o", t.work.file("next.pot")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.err;
+}
+
+TEST_F(QuestsImportFaults, AFailureAtAnyStepLeavesTheQuestsOldOrNewAsASetOnceTheNextRunIsDone) {
     std::map<std::string, FileState> translated;
     int steps = 0;
     {
         Translated probe;
-        const std::string po = translate(probe);
+        const std::string po = translateThree(probe);
         WriteFaults::disarm();
         ASSERT_EQ(runWright({"quests", "import", path(probe.folder.dir), po}).status, 0);
         steps = WriteFaults::calls();
         translated = probe.folder.snapshot();
     }
     ASSERT_GT(steps, 3);
+    int stoppedPartWay = 0;
     for (int n = 1; n <= steps; ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
         Translated t;
-        const std::string po = translate(t);
+        const std::string po = translateThree(t);
         const auto before = t.folder.snapshot();
         WriteFaults::failAt(n, ENOSPC);
         const auto run = runWright({"quests", "import", path(t.folder.dir), po});
         WriteFaults::disarm();
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
-        // Every quest is wholly old or wholly new; the new ones come first, in order.
-        const auto after = t.folder.snapshot();
-        EXPECT_EQ(after.size(), before.size()) << "a temporary file stayed behind";
-        std::vector<std::string> written;
-        std::vector<std::string> kept;
-        for (const std::string& name : order) {
-            const bool isNew = after.at(name).bytes == translated.at(name).bytes;
-            if (!isNew) {
-                EXPECT_EQ(after.at(name), before.at(name)) << name;
-            }
-            (isNew ? written : kept).push_back(name);
+        // 0: the failing step was the last sync, of the record's removal,
+        // after every quest was in place and on the disk; 3: the folder's
+        // sync after the renames failed.
+        ASSERT_TRUE(run.status == 1 || run.status == 3 || run.status == 0) << run.status;
+        if (run.status != 0) {
+            EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
         }
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), order.begin()))
-            << "a later quest was written before an earlier one";
-        if (written.empty()) {
-            // (The first steps counted are the reads' closes, refused before anything is planned.)
-            EXPECT_TRUE(run.err.find("nothing was written") != std::string::npos ||
-                        run.err.find("nothing written") != std::string::npos)
-                << run.err;
-        } else {
+        const bool partWay = run.err.find("the import stopped") != std::string::npos;
+        if (partWay) {
+            EXPECT_EQ(run.status, 3) << "part of the set is written: not 'nothing written'";
+            ++stoppedPartWay;
+            // The quests in place come first, in order; the others wait beside them.
+            const auto now = t.folder.snapshot();
+            std::vector<std::string> written, waiting;
+            for (const std::string& name : kChangedInOrder)
+                (now.at(name).bytes == translated.at(name).bytes ? written : waiting).push_back(name);
+            EXPECT_TRUE(std::equal(written.begin(), written.end(), kChangedInOrder.begin()));
             const auto list = [](const std::vector<std::string>& names) {
                 std::string joined;
                 for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
                 return joined;
             };
             EXPECT_NE(run.err.find("written: " + list(written) + "\n"), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("not written (as they were): " + list(kept)), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("not yet in place (written beside them; the next run over the folder puts them "
+                                   "in place): " + list(waiting)),
+                      std::string::npos)
+                << run.err;
+        } else if (run.status == 1) {
+            EXPECT_EQ(t.folder.snapshot(), before) << "a refused import changed or left something";
+        }
+
+        const std::string said = nextRun(t);
+        if (partWay) {
+            EXPECT_NE(said.find("the interrupted write of a set of 3 files was finished"), std::string::npos) << said;
+        }
+        const auto after = t.folder.snapshot();
+        EXPECT_EQ(after.size(), before.size()) << "something of the import outlived the next run";
+        EXPECT_EQ(setState(after, before, translated), run.status == 1 && !partWay ? "old" : "new");
+    }
+    EXPECT_GT(stoppedPartWay, 0) << "no step failed between two renames";
+}
+
+TEST_F(QuestsImportFaults, AnImportKilledAtAnyStepLeavesTheQuestsOldOrNewAsASetOnceTheNextRunIsDone) {
+    std::map<std::string, FileState> translated;
+    {
+        Translated probe;
+        const std::string po = translateThree(probe);
+        ASSERT_EQ(runWright({"quests", "import", path(probe.folder.dir), po}).status, 0);
+        translated = probe.folder.snapshot();
+    }
+    int mixedWhenKilled = 0, finishedByTheNextRun = 0;
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE("killed after write-side call " + std::to_string(n));
+        ASSERT_LT(n, 200) << "the import never ran to its end";
+        Translated t;
+        const std::string po = translateThree(t);
+        const auto before = t.folder.snapshot();
+        const testing::ChildEnd end = testing::runCrashingAfter(
+            n, [&] { return runWright({"quests", "import", path(t.folder.dir), po}).status == 0; });
+        ASSERT_NE(end, testing::ChildEnd::Failed);
+        if (setState(t.folder.snapshot(), before, translated) == "mixed") ++mixedWhenKilled;
+
+        const std::string said = nextRun(t);
+        if (said.find("the interrupted write of a set of 3 files was finished") != std::string::npos)
+            ++finishedByTheNextRun;
+        const auto after = t.folder.snapshot();
+        EXPECT_EQ(after.size(), before.size()) << "something of the import outlived the next run";
+        const std::string state = setState(after, before, translated);
+        EXPECT_TRUE(state == "old" || state == "new") << state;
+        if (end == testing::ChildEnd::Completed) {
+            EXPECT_EQ(state, "new");
+            break;
         }
     }
+    EXPECT_GT(mixedWhenKilled, 0) << "no kill fell between two renames";
+    EXPECT_GT(finishedByTheNextRun, 0);
 }
 
 TEST(QuestsImport, RussianLettersRoundTripStoresGameCodes) {

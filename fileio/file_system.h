@@ -1,0 +1,79 @@
+#pragma once
+// What the writers of fileio/ share about files as the system knows them: the
+// folder and the name of a path, the file a path leads to, the one kind of
+// lock every writer takes, the sync that makes a folder's entries last, and
+// the refusals every writer makes alike.
+
+#include "fileio/binary_file.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <sys/stat.h>
+
+namespace wright {
+
+// The folder of `path` as written ("." for a bare name, "/" for the root).
+std::string folderOf(const std::string& path);
+// The last component of `path`.
+std::string baseOf(const std::string& path);
+
+// The file `path` leads to: every symbolic link on the way followed, so each
+// name of one file gives the same answer. The file must exist.
+std::string realFile(const std::string& path);
+
+// ---- locks ----
+//
+// Every lock of the project is an open file description lock over the whole
+// file (fcntl F_OFD_SETLK). It belongs to one opening of the file, as a
+// flock lock does, so two openings exclude each other even inside one
+// process; and unlike flock it is a record lock, which an NFS server sees.
+// NFS emulates flock with record locks itself, so a program taking flock and
+// another taking record locks would miss each other: this is the only kind.
+
+enum class LockKind { Shared, Exclusive };
+enum class LockAnswer { Held, Busy, Unsupported };
+
+// How long a lock that another program holds is waited for; a save of every
+// name of the game holds one for a fraction of a second.
+inline constexpr std::chrono::milliseconds kLockWait{3000};
+
+// One try without waiting: held, held by another opening, or a file system
+// that gives no locks (NFS without its lock daemon, some FUSE file systems).
+// Throws FileError(path, "lock", ...) for any other failure.
+LockAnswer tryLock(int fd, LockKind kind, const std::string& path);
+// Tries until the lock is held or kLockWait has passed.
+LockAnswer waitForLock(int fd, LockKind kind, const std::string& path);
+void releaseLock(int fd);
+
+// The reason a save gives when the file system gives no locks.
+std::string noLocksReason();
+
+// ---- durability ----
+
+// Makes what was created, renamed or removed in `folder` last. Some file
+// systems cannot sync a folder at all and say so (EINVAL): their entries are
+// as durable as they get, and that is not a failure. Any other failure throws
+// FileError(folder, "sync", ...). Counts for the WriteFaults seam.
+void syncFolderUnlessUnsupported(const std::string& folder);
+
+// ---- refusals every writer makes ----
+
+// A file with more than one name (hard link) cannot be written without
+// changing what its other names show (written in place) or leaving them the
+// old bytes (replaced): either way silently. Such a file is refused.
+class HardLinkedFileError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+// How a writer changes a file: its bytes in place (every name shows the
+// change), or a new file renamed over it (the other names keep the old one).
+enum class Writing { InPlace, ByReplacing };
+
+// Throws HardLinkedFileError(path, operation, ...) when the regular file at
+// `path` has more than one name (`links`), naming the count, what writing it
+// would do to the other names, and how to give `path` a file of its own.
+void refuseHardLinks(const std::string& path, std::uint64_t links, const std::string& operation, Writing writing);
+
+}  // namespace wright
