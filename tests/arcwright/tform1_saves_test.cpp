@@ -99,6 +99,8 @@ struct Refusal {
     QStringList expectedLog;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 class RefusedSave : public MapsEditing, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedSave, LogsWhyAndLeavesTheArchiveAsItWas) {
@@ -138,6 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "BSaveMapnames",
                 {kSavingNames, QStringLiteral(u"MapNames not saved: line 2 of the names list holds the character \"\u0100\" (U+0100), "
                                               u"which the game's code page cannot hold.")}},
+        Refusal{"ALocationNameTheCodePageCannotHold", sampleRegion(),
+                [](MapsEditing& t) {
+                    t.setNames({QStringLiteral(u"\u0100bbey"), "b", "c", "d", "e", "f"});
+                    QTest::mouseClick(t.button("BCopyMapnames"), Qt::LeftButton);
+                },
+                "BSaveMapitem",
+                {kSavingItems, QStringLiteral(u"MAPPITEM and MAPDITEM not saved: line 0 of the location list holds the "
+                                              u"character \"\u0100\" (U+0100), which the game's code page cannot hold.")}},
+        // A copy puts the same text in the location list first: the dungeon
+        // list is given it directly.
+        Refusal{"ADungeonNameTheCodePageCannotHold", sampleRegion(),
+                [](MapsEditing& t) { t.list("DungeonRecordList")->item(5)->setText(QStringLiteral(u"Crypt \u0100")); },
+                "BSaveMapitem",
+                {kSavingItems, QStringLiteral(u"MAPPITEM and MAPDITEM not saved: line 5 of the dungeon list holds the "
+                                              u"character \"\u0100\" (U+0100), which the game's code page cannot hold.")}},
         Refusal{"FewerLocationLinesAfterACopy", sampleRegion(),
                 [](MapsEditing& t) {
                     t.setNames({"a", "b"});
@@ -286,6 +303,19 @@ TEST_F(MapsEditing, ExportInMapWritesTheShownNamesWithCrLf) {
     EXPECT_EQ(log(), QStringList{"Mapnames exported into Region0.map (text file)"});
     EXPECT_EQ(fileBytes(dir.file("Region0.map")),
               "Sentinel Harbour\r\nCh\xEAne\r\n" + k31 + "\r\n" + k32 + "\r\nOakford\r\nCrypt of Ash\r\n");
+    expectUnchanged();
+}
+
+TEST_F(MapsEditing, AMapFileOfNamesTheCodePageCannotHoldIsNotWritten) {
+    open();
+    wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+    QStringList edited = lines("LocationList");
+    edited[2] = QStringLiteral(u"\u0100bbey");
+    setNames(edited);
+    click("BExportMap");
+    EXPECT_EQ(log(), QStringList{QStringLiteral(u"Mapnames not exported: the list holds the character \"\u0100\" "
+                                                u"(U+0100), which the game's code page cannot hold.")});
+    EXPECT_EQ(fileBytes(dir.file("Region0.map")), "old names\r\n");
     expectUnchanged();
 }
 

@@ -11,6 +11,10 @@
 #include "fileio/write_faults.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <set>
 
 namespace wright::arcwright {
 namespace {
@@ -166,26 +170,84 @@ TEST_F(WindowFaults, AnArchiveCutShortAfterOpeningIsNotWritten) {
     expectNoErrorDialog();
 }
 
+// The names list's Region<n>.map through its handler: each write-side call
+// failing once, then the disk failing from each call on. The file holds its
+// old bytes, or the names when the completion line is there; no temporary
+// file is left.
 TEST_F(WindowFaults, EveryFailingWriteOfTheMapFileKeepsItsOldBytes) {
     openRegion();
+    const std::string names = "Sentinel\r\nCh\xEAne\r\n" + k31 + "\r\n" + k32 + "\r\nOakford\r\nCrypt of Ash\r\n";
+    const auto files = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) found.insert(entry.path().filename().string());
+        return found;
+    };
     wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+    const std::set<std::string> present = files();
     wright::WriteFaults::disarm();
-    wright::writeWholeFile(dir.file("count.map"), "Sentinel\r\n");
-    // The last call, the folder's sync, comes after the rename: the export is done by then.
-    const int calls = wright::WriteFaults::calls() - 1;
-    fs::remove(dir.file("count.map"));
+    clearLog();
+    click("BExportMap");
+    const int calls = wright::WriteFaults::calls();
+    ASSERT_EQ(log(), QStringList{"Mapnames exported into Region0.map (text file)"});
+    ASSERT_EQ(fileBytes(dir.file("Region0.map")), names);
     ASSERT_GT(calls, 0);
-    for (int n = 1; n <= calls; ++n) {
-        SCOPED_TRACE("write " + std::to_string(n));
-        wright::WriteFaults::failAt(n, ENOSPC);
-        clearLog();
-        click("BExportMap");
-        wright::WriteFaults::disarm();
-        EXPECT_TRUE(logHas("Mapnames not exported: ")) << log().join('\n').toStdString();
-        EXPECT_FALSE(logHas("Mapnames exported into"));
-        EXPECT_EQ(fileBytes(dir.file("Region0.map")), "old names\r\n");
-        expectNoErrorDialog();
+    for (const bool stays : {false, true}) {
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE((stays ? "from write " : "write ") + std::to_string(n));
+            wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+            if (stays) wright::WriteFaults::failFrom(n, ENOSPC);
+            else wright::WriteFaults::failAt(n, ENOSPC);
+            clearLog();
+            click("BExportMap");
+            wright::WriteFaults::disarm();
+            // The folder's sync comes after the rename: failing, the export
+            // is done, and a second line says whether it lasts is not known.
+            const bool completed = logHas("Mapnames exported into");
+            if (completed) {
+                EXPECT_TRUE(log().size() == 1 ||
+                            (log().size() == 2 &&
+                             log()[1].startsWith("Region0.map written, but whether it lasts is not known: ")))
+                    << log().join('\n').toStdString();
+            } else {
+                EXPECT_EQ(log().size(), 1);
+                EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
+            }
+            EXPECT_EQ(fileBytes(dir.file("Region0.map")), completed ? names : "old names\r\n");
+            EXPECT_EQ(files(), present) << "a temporary file stayed behind";
+            expectNoErrorDialog();
+        }
     }
+}
+
+TEST_F(WindowFaults, AFullDiskKeepsTheMapFile) {
+    openRegion();
+    // The export goes to the working directory: a small file system there, filled up.
+    const std::string full = dir.file("full");
+    fs::create_directory(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{full};
+    wright::testing::writeBytes(full + "/Region0.map", "old names\r\n");
+    {
+        std::FILE* filler = std::fopen((full + "/filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'F');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    QDir::setCurrent(QString::fromStdString(full));
+    clearLog();
+    click("BExportMap");
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    fs::remove(full + "/filler");
+    EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
+    EXPECT_FALSE(logHas("Mapnames exported into"));
+    EXPECT_EQ(fileBytes(full + "/Region0.map"), "old names\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1) << "a temporary file stayed behind";
+    expectNoErrorDialog();
 }
 
 TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
@@ -204,6 +266,62 @@ TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
     EXPECT_TRUE(fileBytes(mapsPath()) == before);
     expectNoErrorDialog();
 }
+
+// The archive's descriptor closed behind the window's back: the close the
+// button makes then fails with the system's reason, which the Log shows,
+// and the archive counts as closed all the same.
+void closeDescriptorOf(const std::string& path) {
+    const auto wanted = fs::canonical(path);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == wanted && !error) {
+            ::close(std::stoi(entry.path().filename().string()));
+            return;
+        }
+    }
+    ADD_FAILURE() << path << " is not open";
+}
+
+struct CloseCase {
+    const char* name;
+    bool monster;
+    const char* button;
+    const char* closing;
+    const char* openCaption;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseFailing : public WindowFaults, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseFailing, IsLoggedAndTheArchiveIsClosed) {
+    const CloseCase& c = GetParam();
+    if (c.monster) openMonsters();
+    else openRegion();
+    const std::string path = c.monster ? monsterPath() : mapsPath();
+    closeDescriptorOf(path);
+    clearLog();
+    click(c.button);
+    EXPECT_EQ(log(), (QStringList{QString::fromStdString(path) + ": close failed: Bad file descriptor", c.closing,
+                                  "File Closed."}));
+    EXPECT_EQ(button(c.button)->text(), c.openCaption);
+    EXPECT_EQ(wright::ui::tag(button(c.button)), 0);
+    EXPECT_TRUE(lines(c.monster ? "MonstersList" : "LocationList").isEmpty());
+    EXPECT_EQ(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+    EXPECT_TRUE(fileBytes(path) == before);
+    expectNoErrorDialog();
+    // Opened again, it works as before.
+    if (c.monster) openMonsters();
+    else openRegion();
+    EXPECT_NE(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, CloseFailing,
+                         ::testing::Values(CloseCase{"Maps", false, "BOpenMAPSFile", "Closing File MAPS.BSA...",
+                                                     "Open File MAPS.BSA"},
+                                           CloseCase{"Monster", true, "BOpenMonsterFile",
+                                                     "Closing File MONSTER.BSA...", "Load File MONSTER.BSA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wright::arcwright

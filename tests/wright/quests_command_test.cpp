@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -385,47 +386,60 @@ TEST(QuestsImport, TheUntranslatedTemplateAndADryRunWriteNothing) {
     EXPECT_EQ(t.folder.snapshot(), before);
 }
 
-TEST(QuestsImport, RefusesEveryProblemWithItsContextAndWritesNothing) {
-    struct Case {
-        const char* context;
-        std::string translation;
-        std::optional<std::string> source;  // the entry's msgid, when not the template's
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"ALPHA.QRC record 0", "Texte <0xFB=12 sans fin", {}, "has no closing \">\""},
-        {"ALPHA.QRC record 0", "Texte <0xFB=douze> fin", {}, "'douze' is not a valid integer value"},
-        {"ALPHA.QRC record 4", std::string(10001, 'a'), {}, "more than 10000 bytes"},
-        {"ALPHA.QRC record 4", "Привет.<0xFE>", {}, "U+041F 'П' at character 1 is not in the game's alphabet with --letters french"},
-        {"GHOST.QRC record 0", "Fantôme.<0xFE>", "Ghost.<0xFE>", "this context matches nothing in"},
-        {"ALPHA.QRC record 1", "Vide.<0xFE>", "Empty.<0xFE>", "this context matches nothing in"},
-        {"ALPHA.QRC record 3", "Zéro.<0xFE>", "z", "holds a zero byte"},
-        {"ALPHA.QRC record 4", "Trois.<0xFE>", "Three.<0xFE>", "no longer matches the record"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        Translated t;
-        const auto before = t.folder.snapshot();
-        po::Entry bad;
-        bad.context = c.context;
-        for (const po::Entry& e : t.entries)
-            if (e.context == c.context) bad = e;
-        if (c.source) bad.source = *c.source;
-        bad.translation = c.translation;
-        std::vector<po::Entry> entries;
-        for (const po::Entry& e : t.entries)
-            if (e.context != c.context) entries.push_back(e);
-        entries.push_back(bad);
-        const std::string po = writeCatalogue(t.work, entries);
+struct ProblemCase {
+    const char* name;
+    const char* context;
+    std::string translation;
+    std::optional<std::string> source;  // the entry's msgid, when not the template's
+    const char* reason;
+};
 
-        const auto run = runWright({"quests", "import", path(t.folder.dir), po});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("nothing was written (1 problem)"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(std::string(c.context) + ": "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(t.folder.snapshot(), before);
-    }
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
+class QuestsProblem : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(QuestsProblem, IsRefusedWithItsContextAndNothingWritten) {
+    const ProblemCase& c = GetParam();
+    Translated t;
+    const auto before = t.folder.snapshot();
+    po::Entry bad;
+    bad.context = c.context;
+    for (const po::Entry& e : t.entries)
+        if (e.context == c.context) bad = e;
+    if (c.source) bad.source = *c.source;
+    bad.translation = c.translation;
+    std::vector<po::Entry> entries;
+    for (const po::Entry& e : t.entries)
+        if (e.context != c.context) entries.push_back(e);
+    entries.push_back(bad);
+    const std::string po = writeCatalogue(t.work, entries);
+
+    const auto run = runWright({"quests", "import", path(t.folder.dir), po});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nothing was written (1 problem)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string(c.context) + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(t.folder.snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuestsProblem,
+    ::testing::Values(
+        ProblemCase{"UnclosedTag", "ALPHA.QRC record 0", "Texte <0xFB=12 sans fin", {}, "has no closing \">\""},
+        ProblemCase{"ArgumentNotAnInteger", "ALPHA.QRC record 0", "Texte <0xFB=douze> fin", {},
+                    "'douze' is not a valid integer value"},
+        ProblemCase{"MoreThanTenThousandBytes", "ALPHA.QRC record 4", std::string(10001, 'a'), {},
+                    "more than 10000 bytes"},
+        ProblemCase{"OutsideTheAlphabet", "ALPHA.QRC record 4", "Привет.<0xFE>", {},
+                    "U+041F 'П' at character 1 is not in the game's alphabet with --letters french"},
+        ProblemCase{"AQuestFileTheFolderLacks", "GHOST.QRC record 0", "Fantôme.<0xFE>", "Ghost.<0xFE>",
+                    "this context matches nothing in"},
+        ProblemCase{"AnEmptyRecord", "ALPHA.QRC record 1", "Vide.<0xFE>", "Empty.<0xFE>",
+                    "this context matches nothing in"},
+        ProblemCase{"ARecordWithAZeroByte", "ALPHA.QRC record 3", "Zéro.<0xFE>", "z", "holds a zero byte"},
+        ProblemCase{"StaleSource", "ALPHA.QRC record 4", "Trois.<0xFE>", "Three.<0xFE>",
+                    "no longer matches the record"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuestsImport, AReadOnlyQuestOrFolderAmongTheChangesStopsEveryWrite) {
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -621,28 +635,40 @@ TEST(QuestsImport, RussianLettersRoundTripStoresGameCodes) {
     for (const char* name : {"ALPHA.QRC", "Zeta.QRC", "beta.qrc"}) EXPECT_EQ(after[name], before.at(name)) << name;
 }
 
-TEST(QuestsCommand, UsageErrorsExitTwo) {
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;  // "DIR" and "PO" stand for a folder and a catalogue
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class QuestsUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(QuestsUsage, AMistakeExitsTwoAndWritesNothing) {
     TempDir work;
-    const std::string dir = work.path();
     const std::string po = work.file("quests.po");
-    const std::vector<std::vector<std::string>> cases{
-        {"quests"},
-        {"quests", "translate", dir},
-        {"quests", "export"},
-        {"quests", "export", dir},
-        {"quests", "export", dir, "extra", "-o", po},
-        {"quests", "export", dir, "-o", po, "--letters", "greek"},
-        {"quests", "export", dir, "-o", po, "--dry-run"},
-        {"quests", "import", dir},
-        {"quests", "import", dir, po, "-o", po},
-        {"quests", "import", dir, po, "--bogus"},
-    };
-    for (const auto& args : cases) {
-        const auto run = runWright(args);
-        EXPECT_EQ(run.status, 2) << args.size() << " arguments: " << run.err;
-        EXPECT_NE(run.err.find("Try 'wright quests --help'"), std::string::npos) << run.err;
-    }
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) arg = arg == "DIR" ? work.path() : arg == "PO" ? po : arg;
+    const auto run = runWright(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("Try 'wright quests --help'"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(po));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, QuestsUsage,
+    ::testing::Values(UsageCase{"NoAction", {"quests"}}, UsageCase{"UnknownAction", {"quests", "translate", "DIR"}},
+                      UsageCase{"ExportWithoutFolder", {"quests", "export"}},
+                      UsageCase{"ExportWithoutOutput", {"quests", "export", "DIR"}},
+                      UsageCase{"ExportWithAnExtraArgument", {"quests", "export", "DIR", "extra", "-o", "PO"}},
+                      UsageCase{"UnknownLetters", {"quests", "export", "DIR", "-o", "PO", "--letters", "greek"}},
+                      UsageCase{"ExportDryRun", {"quests", "export", "DIR", "-o", "PO", "--dry-run"}},
+                      UsageCase{"ImportWithoutCatalogue", {"quests", "import", "DIR"}},
+                      UsageCase{"ImportWithOutput", {"quests", "import", "DIR", "PO", "-o", "PO"}},
+                      UsageCase{"UnknownOption", {"quests", "import", "DIR", "PO", "--bogus"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuestsCommand, HelpNamesTheImport) {
     const auto help = runWright({"quests", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("wright quests import DIR FILE.po"), std::string::npos);

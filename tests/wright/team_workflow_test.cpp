@@ -1,10 +1,11 @@
 // The workflow of a translation team with gettext's own tools, end to end:
 // export from the originals, msginit, translate, import into a working copy,
-// change the originals, export, msgmerge --previous, import again. Where
-// translate-toolkit is installed, its reading of the flags and its xmltags
-// check are part of it. A tool that saves the catalogue without the
-// template's flags, as Poedit does, cannot make the import lose a tag.
+// change the originals, export, msgmerge --previous, import again, with
+// translate-toolkit's reading of the flags and its xmltags check. A tool that
+// saves the catalogue without the template's flags, as Poedit does, cannot
+// make the import lose a tag.
 
+#include "tests/support/installed_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wright/run_wright.h"
 
@@ -27,14 +28,11 @@ using questwright::fixtures::questImage;
 using testing::readBytes;
 using testing::runWright;
 using testing::TempDir;
+using testing::toolInstalled;
 using testing::writeBytes;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-bool installed(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 int shell(const std::string& command) {
@@ -84,8 +82,7 @@ std::vector<std::string> recordData(const std::string& path) {
 }
 
 TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
-    if (!installed("msginit") || !installed("msgmerge") || !installed("msgconv"))
-        GTEST_SKIP() << "gettext's tools are not installed";
+    for (const char* tool : {"msginit", "msgmerge", "msgconv", "msgfmt", "pofilter"}) ASSERT_TRUE(toolInstalled(tool));
     TempDir dir;
     const std::string original = dir.file("original");
     const std::string work = dir.file("work");
@@ -100,35 +97,31 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     // Templates come from the originals.
     auto run = runWright({"quests", "export", original, "-o", pot});
     ASSERT_EQ(run.status, 0) << run.err;
-    if (installed("pofilter")) {
-        EXPECT_EQ(xmltagsProblems(pot), 0u);
-        // translate-toolkit reads the placeholders flag of every unit.
-        const std::string script =
-            "import sys\n"
-            "from translate.storage import po\n"
-            "flag = 'placeholders:r\"<0xFB=[0-9]+>|<0xFC>|<0xFD>|<0xFE>|<0xFF>|[%_=][a-z0-9]+\"'\n"
-            "units = [u for u in po.pofile.parsefile(sys.argv[1]).units if not u.isheader()]\n"
-            "print(len(units), sum(1 for u in units if u.hastypecomment(flag)))\n";
-        writeBytes(dir.file("flags.py"), script);
-        const std::string python = "$(head -1 \"$(command -v pofilter)\" | sed 's/^#!//')";
-        ASSERT_EQ(shell(python + " '" + dir.file("flags.py") + "' '" + pot + "' >'" + dir.file("flags.txt") +
-                        "' 2>/dev/null"),
-                  0);
-        EXPECT_EQ(readBytes(dir.file("flags.txt")), "3 3\n");
-    }
+    EXPECT_EQ(xmltagsProblems(pot), 0u);
+    // translate-toolkit reads the placeholders flag of every unit.
+    const std::string script =
+        "import sys\n"
+        "from translate.storage import po\n"
+        "flag = 'placeholders:r\"<0xFB=[0-9]+>|<0xFC>|<0xFD>|<0xFE>|<0xFF>|[%_=][a-z0-9]+\"'\n"
+        "units = [u for u in po.pofile.parsefile(sys.argv[1]).units if not u.isheader()]\n"
+        "print(len(units), sum(1 for u in units if u.hastypecomment(flag)))\n";
+    writeBytes(dir.file("flags.py"), script);
+    const std::string python = "$(head -1 \"$(command -v pofilter)\" | sed 's/^#!//')";
+    ASSERT_EQ(shell(python + " '" + dir.file("flags.py") + "' '" + pot + "' >'" + dir.file("flags.txt") +
+                    "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(readBytes(dir.file("flags.txt")), "3 3\n");
 
     ASSERT_EQ(shell("msginit --no-translator -l fr -i '" + pot + "' -o '" + po + "' >/dev/null 2>&1"), 0);
     translate(po, "QUEST001.QRC record 0", "Salut.<0xFE>");
     translate(po, "QUEST001.QRC record 1", "Adieu.<0xFC>\nVa <0xFB=12>.<0xFE>");
     translate(po, "QUEST002.QRC record 0", "Deux f\xC3\xA9" "es.<0xFE>");
-    if (installed("pofilter")) {
-        EXPECT_EQ(xmltagsProblems(po), 0u);
-        // A translation that loses a tag is caught: the check sees the tags.
-        const std::string lost = dir.file("lost.po");
-        fs::copy_file(po, lost);
-        translate(lost, "QUEST001.QRC record 1", "Adieu.\nVa <0xFB=12>.<0xFE>");
-        EXPECT_EQ(xmltagsProblems(lost), 1u);
-    }
+    EXPECT_EQ(xmltagsProblems(po), 0u);
+    // A translation that loses a tag is caught: the check sees the tags.
+    const std::string lost = dir.file("lost.po");
+    fs::copy_file(po, lost);
+    translate(lost, "QUEST001.QRC record 1", "Adieu.\nVa <0xFB=12>.<0xFE>");
+    EXPECT_EQ(xmltagsProblems(lost), 1u);
 
     // Into the working copy, as often as the translator likes.
     run = runWright({"quests", "import", work, po});
@@ -206,7 +199,7 @@ void saveAsPoedit(const std::string& po) {
 }
 
 TEST(TeamWorkflow, ACatalogueSavedWithoutTheTemplatesFlagsStillKeepsEveryTag) {
-    if (!installed("msginit") || !installed("msgcat")) GTEST_SKIP() << "gettext's tools are not installed";
+    for (const char* tool : {"msgcat", "pot2po"}) ASSERT_TRUE(toolInstalled(tool));
     TempDir dir;
     const std::string original = dir.file("original");
     const std::string work = dir.file("work");
@@ -218,14 +211,9 @@ TEST(TeamWorkflow, ACatalogueSavedWithoutTheTemplatesFlagsStillKeepsEveryTag) {
     fs::copy(original, work, fs::copy_options::recursive);
     ASSERT_EQ(runWright({"quests", "export", original, "-o", pot}).status, 0);
 
-    // translate-toolkit's pot2po keeps the flags; msginit does not.
-    const bool pot2po = installed("pot2po");
-    const std::string make = pot2po ? "pot2po -t '" + pot + "' '" + pot + "' '" + po + "'"
-                                    : "msginit --no-translator -l fr -i '" + pot + "' -o '" + po + "'";
-    ASSERT_EQ(shell(make + " >/dev/null 2>&1"), 0);
-    if (pot2po) {
-        EXPECT_TRUE(contains(readBytes(po), "#, placeholders:")) << readBytes(po);
-    }
+    // translate-toolkit's pot2po keeps the flags ...
+    ASSERT_EQ(shell("pot2po -t '" + pot + "' '" + pot + "' '" + po + "' >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(contains(readBytes(po), "#, placeholders:")) << readBytes(po);
     translate(po, "QUEST001.QRC record 0", "Salut, %pcn.<0xFE>");
     translate(po, "QUEST001.QRC record 1", "Adieu.<0xFC>\nVa.<0xFE>");
     saveAsPoedit(po);
