@@ -61,7 +61,7 @@ void exportRegionRecords(MapsArchive& archive, int region, const std::string& fo
         } catch (const wright::FileError& error) {
             // The file's path is the record's name, shown already: only
             // the failing step and the system's reason follow it.
-            log(file + " failed: " + error.operation() + " failed: " + error.reason());
+            log(file + " failed: " + wright::stepName(error.step()) + " failed: " + error.reason());
             continue;
         }
         // A record cut short by the end of the archive is written as far as

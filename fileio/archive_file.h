@@ -101,8 +101,8 @@ public:
     void setWriteHook(WriteHook hook) { hook_ = std::move(hook); }
 
 private:
-    [[noreturn]] void fail(const std::string& operation, int error) const;
-    int openFd(const char* operation) const;
+    [[noreturn]] void fail(FileStep step, int error) const;
+    int openFd(FileStep step) const;
 
     std::string path_;
     std::string realPath_;

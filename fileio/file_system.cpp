@@ -25,7 +25,7 @@ std::string baseOf(const std::string& path) {
 
 std::string realFile(const std::string& path) {
     char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) throw FileError(path, "open", errno);
+    if (!::realpath(path.c_str(), resolved)) throw FileError(path, FileStep::Open, errno);
     return resolved;
 }
 
@@ -46,7 +46,7 @@ LockAnswer tryLock(int fd, LockKind kind, const std::string& path) {
             case ENOLCK:
             case EOPNOTSUPP:
             case EINVAL: return LockAnswer::Unsupported;
-            default: throw FileError(path, "lock", error);
+            default: throw FileError(path, FileStep::Lock, error);
         }
     }
 }
@@ -73,20 +73,20 @@ std::string noLocksReason() {
 }
 
 void syncFolderUnlessUnsupported(const std::string& folder) {
-    if (const int error = WriteFaults::next()) throw FileError(folder, "sync", error);
+    if (const int error = WriteFaults::next()) throw FileError(folder, FileStep::Sync, error);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw FileError(folder, "sync", errno);
+    if (fd < 0) throw FileError(folder, FileStep::Sync, errno);
     const int error = ::fsync(fd) != 0 ? errno : 0;
     ::close(fd);
-    if (error != 0 && error != EINVAL) throw FileError(folder, "sync", error);
+    if (error != 0 && error != EINVAL) throw FileError(folder, FileStep::Sync, error);
 }
 
-void refuseHardLinks(const std::string& path, std::uint64_t links, const std::string& operation, Writing writing) {
+void refuseHardLinks(const std::string& path, std::uint64_t links, FileStep step, Writing writing) {
     if (links <= 1) return;
     const std::string copy = path + ".copy";
     const std::string others = links == 2 ? "the other name" : "the other names";
     throw HardLinkedFileError(
-        path, operation,
+        path, step,
         "the file has " + std::to_string(links) + " names (hard links), and writing it would " +
             (writing == Writing::InPlace ? "change " + others + " too" : "leave " + others + " the old bytes") +
             "; to give it a file of its own, copy it first: cp -p '" + path + "' '" + copy + "' && mv '" + copy +

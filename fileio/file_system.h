@@ -40,7 +40,7 @@ inline constexpr std::chrono::milliseconds kLockWait{3000};
 
 // One try without waiting: held, held by another opening, or a file system
 // that gives no locks (NFS without its lock daemon, some FUSE file systems).
-// Throws FileError(path, "lock", ...) for any other failure.
+// Throws FileError(path, FileStep::Lock, ...) for any other failure.
 LockAnswer tryLock(int fd, LockKind kind, const std::string& path);
 // Tries until the lock is held or kLockWait has passed.
 LockAnswer waitForLock(int fd, LockKind kind, const std::string& path);
@@ -54,7 +54,7 @@ std::string noLocksReason();
 // Makes what was created, renamed or removed in `folder` last. Some file
 // systems cannot sync a folder at all and say so (EINVAL): their entries are
 // as durable as they get, and that is not a failure. Any other failure throws
-// FileError(folder, "sync", ...). Counts for the WriteFaults seam.
+// FileError(folder, FileStep::Sync, ...). Counts for the WriteFaults seam.
 void syncFolderUnlessUnsupported(const std::string& folder);
 
 // ---- refusals every writer makes ----
@@ -71,9 +71,9 @@ public:
 // change), or a new file renamed over it (the other names keep the old one).
 enum class Writing { InPlace, ByReplacing };
 
-// Throws HardLinkedFileError(path, operation, ...) when the regular file at
+// Throws HardLinkedFileError(path, step, ...) when the regular file at
 // `path` has more than one name (`links`), naming the count, what writing it
 // would do to the other names, and how to give `path` a file of its own.
-void refuseHardLinks(const std::string& path, std::uint64_t links, const std::string& operation, Writing writing);
+void refuseHardLinks(const std::string& path, std::uint64_t links, FileStep step, Writing writing);
 
 }  // namespace wright

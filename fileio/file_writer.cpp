@@ -109,11 +109,11 @@ Resolved followLinks(const std::string& target) {
         if (::lstat(r.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return r;
         std::string value(PATH_MAX, '\0');
         const ssize_t n = ::readlink(r.path.c_str(), value.data(), value.size());
-        if (n < 0) throw FileError(target, "open", errno);
+        if (n < 0) throw FileError(target, FileStep::Open, errno);
         value.resize(static_cast<std::size_t>(n));
         r.path = (!value.empty() && value.front() == '/') ? value : folderOf(r.path) + "/" + value;
     }
-    throw FileError(target, "open", ELOOP);
+    throw FileError(target, FileStep::Open, ELOOP);
 }
 
 // What is at a temporary file's name.
@@ -122,16 +122,16 @@ enum class Leftover { None, Removed, Live };
 // Looks at a temporary name: a file of ours that no writer holds any more
 // (its lock went with the process that made it) is removed. The test opens
 // it for writing, so that the record lock it takes works where locks are
-// record locks (NFS). Throws FileError(`owner`, "create", ...) when what is
+// record locks (NFS). Throws FileError(`owner`, FileStep::Create, ...) when what is
 // there cannot be told apart.
 Leftover clearLeftover(const std::string& name, const std::string& owner) {
     struct stat named {};
     if (::lstat(name.c_str(), &named) != 0) {
         if (errno == ENOENT) return Leftover::None;
-        throw FileError(owner, "create", errno);
+        throw FileError(owner, FileStep::Create, errno);
     }
     const auto unknown = [&](const std::string& why) {
-        throw FileError(owner, "create",
+        throw FileError(owner, FileStep::Create,
                         name + " is there, and whether another program still writes it cannot be told (" + why + ")");
     };
     if (!S_ISREG(named.st_mode)) unknown("it is not a plain file");
@@ -146,7 +146,7 @@ Leftover clearLeftover(const std::string& name, const std::string& owner) {
         case LockAnswer::Held: break;
     }
     // Still the file looked at (a writer may have renamed it into place meanwhile).
-    if (sameInode(d.fd, name) && ::unlink(name.c_str()) != 0 && errno != ENOENT) throw FileError(name, "remove", errno);
+    if (sameInode(d.fd, name) && ::unlink(name.c_str()) != 0 && errno != ENOENT) throw FileError(name, FileStep::Remove, errno);
     return Leftover::Removed;
 }
 
@@ -215,15 +215,15 @@ std::optional<std::vector<SetEntry>> decodeSet(std::string_view bytes) {
 
 std::string readSmallFile(int fd, const std::string& path) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileError(path, "read", errno);
+    if (::fstat(fd, &info) != 0) throw FileError(path, FileStep::Read, errno);
     if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kSetRecordLimit)
-        throw FileError(path, "read", "it was not written by this program");
+        throw FileError(path, FileStep::Read, "it was not written by this program");
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw FileError(path, "read", errno);
+        if (r < 0) throw FileError(path, FileStep::Read, errno);
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
@@ -236,7 +236,7 @@ void writeAllAt(int fd, std::string_view bytes, const std::string& path) {
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw FileError(path, "write", n < 0 ? errno : EIO);
+        if (n <= 0) throw FileError(path, FileStep::Write, n < 0 ? errno : EIO);
         done += static_cast<std::size_t>(n);
     }
 }
@@ -250,12 +250,12 @@ std::vector<std::string> finishSet(const std::vector<SetEntry>& entries, const s
     std::set<std::string> folders;
     for (const SetEntry& e : entries) {
         if (e.temporary != temporaryName(e.target))
-            throw FileError(record, "read", "it names " + e.temporary + ", which is not a temporary file of " + e.target);
+            throw FileError(record, FileStep::Read, "it names " + e.temporary + ", which is not a temporary file of " + e.target);
         struct stat info {};
         if (::lstat(e.temporary.c_str(), &info) != 0) continue;  // renamed before the writer stopped
         if (!S_ISREG(info.st_mode)) continue;
-        if (const int error = injected()) throw FileError(e.target, "rename", error);
-        if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) throw FileError(e.target, "rename", errno);
+        if (const int error = injected()) throw FileError(e.target, FileStep::Rename, error);
+        if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) throw FileError(e.target, FileStep::Rename, errno);
         renamed.push_back(baseOf(e.target));
         folders.insert(folderOf(e.target));
     }
@@ -280,17 +280,17 @@ std::vector<std::string> settleSetRecord(const std::string& folder) {
     struct stat named {};
     if (::lstat(record.c_str(), &named) != 0) {
         if (errno == ENOENT) return {};
-        throw FileError(record, "open", errno);
+        throw FileError(record, FileStep::Open, errno);
     }
-    if (!S_ISREG(named.st_mode)) throw FileError(record, "open", "it is not a plain file: move it away");
+    if (!S_ISREG(named.st_mode)) throw FileError(record, FileStep::Open, "it is not a plain file: move it away");
     Descriptor d(::open(record.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (d.fd < 0) {
         if (errno == ENOENT) return {};
-        throw FileError(record, "open", errno);
+        throw FileError(record, FileStep::Open, errno);
     }
     switch (tryLock(d.fd, LockKind::Exclusive, record)) {
         case LockAnswer::Busy: return {};  // its writer is at work
-        case LockAnswer::Unsupported: throw FileError(record, "lock", noLocksReason());
+        case LockAnswer::Unsupported: throw FileError(record, FileStep::Lock, noLocksReason());
         case LockAnswer::Held: break;
     }
     if (!sameInode(d.fd, record)) return {};  // finished and removed meanwhile
@@ -301,8 +301,8 @@ std::vector<std::string> settleSetRecord(const std::string& folder) {
         notes.push_back(folder + ": the interrupted write of a set of " + plural(entries->size(), "file", "files") +
                         " was finished" + (renamed.empty() ? "" : " (" + listed(renamed) + " put in place)") + ".");
     }
-    if (const int error = injected()) throw FileError(record, "remove", error);
-    if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw FileError(record, "remove", errno);
+    if (const int error = injected()) throw FileError(record, FileStep::Remove, error);
+    if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw FileError(record, FileStep::Remove, errno);
     syncFolderUnlessUnsupported(folder);
     return notes;
 }
@@ -314,7 +314,7 @@ std::vector<std::string> removeStaleTemporaries(const std::string& folder, std::
     std::vector<std::string> names;
     {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-        if (!dir) throw FileError(folder, "read", errno);
+        if (!dir) throw FileError(folder, FileStep::Read, errno);
         errno = 0;
         while (const dirent* entry = ::readdir(dir.get()))
             if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
@@ -338,11 +338,11 @@ void copyAttributes(const std::string& from, int to, const std::string& target) 
     ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
     if (size < 0) {
         if (errno == ENOTSUP || errno == ENODATA) return;
-        throw FileError(target, "attributes", errno);
+        throw FileError(target, FileStep::Attributes, errno);
     }
     std::string names(static_cast<std::size_t>(size), '\0');
     size = ::listxattr(from.c_str(), names.data(), names.size());
-    if (size < 0) throw FileError(target, "attributes", errno);
+    if (size < 0) throw FileError(target, FileStep::Attributes, errno);
     names.resize(static_cast<std::size_t>(size));
     for (std::size_t at = 0; at < names.size();) {
         const std::string name = names.c_str() + at;
@@ -351,26 +351,26 @@ void copyAttributes(const std::string& from, int to, const std::string& target) 
         const ssize_t length = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
         if (length < 0) {
             if (errno == ENODATA) continue;
-            throw FileError(target, "attributes", errno);
+            throw FileError(target, FileStep::Attributes, errno);
         }
         std::string value(static_cast<std::size_t>(length), '\0');
         const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-        if (got < 0) throw FileError(target, "attributes", errno);
+        if (got < 0) throw FileError(target, FileStep::Attributes, errno);
         value.resize(static_cast<std::size_t>(got));
         if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
             if (name.rfind("security.", 0) == 0) continue;
-            throw FileError(target, "attributes", "its extended attribute " + name + " cannot be kept: " + systemReason(errno));
+            throw FileError(target, FileStep::Attributes, "its extended attribute " + name + " cannot be kept: " + systemReason(errno));
         }
     }
 }
 
 }  // namespace
 
-void refuseReadOnly(const std::string& path, const struct stat& status, const std::string& operation) {
+void refuseReadOnly(const std::string& path, const struct stat& status, FileStep step) {
     if (!S_ISREG(status.st_mode)) return;
     const bool noWriteBit = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     if (noWriteBit || (::access(path.c_str(), W_OK) != 0 && errno != ENOENT))
-        throw ReadOnlyFileError(path, operation, "the file is read-only");
+        throw ReadOnlyFileError(path, step, "the file is read-only");
 }
 
 namespace {
@@ -383,22 +383,22 @@ struct Examined {
 };
 
 Examined examine(const std::string& target) {
-    if (target.empty()) throw FileError(target, "open", ENOENT);
+    if (target.empty()) throw FileError(target, FileStep::Open, ENOENT);
     Examined e{followLinks(target)};
     e.exists = ::stat(e.resolved.path.c_str(), &e.status) == 0;
-    if (!e.exists && errno != ENOENT) throw FileError(target, "open", errno);
-    if (e.exists && S_ISDIR(e.status.st_mode)) throw FileError(target, "open", EISDIR);
+    if (!e.exists && errno != ENOENT) throw FileError(target, FileStep::Open, errno);
+    if (e.exists && S_ISDIR(e.status.st_mode)) throw FileError(target, FileStep::Open, EISDIR);
     if (e.direct()) return e;
     if (e.exists) {
-        refuseReadOnly(e.resolved.path, e.status, "write");
-        refuseHardLinks(target, e.status.st_nlink, "write", Writing::ByReplacing);
+        refuseReadOnly(e.resolved.path, e.status, FileStep::Write);
+        refuseHardLinks(target, e.status.st_nlink, FileStep::Write, Writing::ByReplacing);
     }
     const std::string folder = folderOf(e.resolved.path);
     struct stat folderStatus {};
-    if (::stat(folder.c_str(), &folderStatus) != 0) throw FileError(target, "create", errno);
+    if (::stat(folder.c_str(), &folderStatus) != 0) throw FileError(target, FileStep::Create, errno);
     if ((folderStatus.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw ReadOnlyFileError(target, "create", "its folder is read-only");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) throw FileError(target, "create", errno);
+        throw ReadOnlyFileError(target, FileStep::Create, "its folder is read-only");
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) throw FileError(target, FileStep::Create, errno);
     return e;
 }
 
@@ -414,16 +414,16 @@ void checkReplaceable(const std::string& target) {
 
 FileStamp stampFile(const std::string& path) {
     Descriptor d(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (d.fd < 0) throw FileError(path, "open", errno);
+    if (d.fd < 0) throw FileError(path, FileStep::Open, errno);
     struct stat info {};
-    if (::fstat(d.fd, &info) != 0) throw FileError(path, "read", errno);
-    if (!S_ISREG(info.st_mode)) throw FileError(path, "read", "it is not a regular file");
+    if (::fstat(d.fd, &info) != 0) throw FileError(path, FileStep::Read, errno);
+    if (!S_ISREG(info.st_mode)) throw FileError(path, FileStep::Read, "it is not a regular file");
     FileStamp stamp{info.st_size, modifiedNs(info), std::string(static_cast<std::size_t>(info.st_size), '\0')};
     std::size_t got = 0;
     while (got < stamp.bytes.size()) {
         const ssize_t r = ::read(d.fd, stamp.bytes.data() + got, stamp.bytes.size() - got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw FileError(path, "read", errno);
+        if (r < 0) throw FileError(path, FileStep::Read, errno);
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
@@ -439,19 +439,19 @@ FileWriter::FileWriter(const std::string& target, std::optional<FileStamp> expec
     existed_ = examined.exists;
 
     if (examined.resolved.descriptor) {
-        if (const int error = injected()) throw FileError(target, "open", error);
+        if (const int error = injected()) throw FileError(target, FileStep::Open, error);
         fd_ = ::fcntl(*examined.resolved.descriptor, F_DUPFD_CLOEXEC, 0);
-        if (fd_ < 0) throw FileError(target, "open", errno);
+        if (fd_ < 0) throw FileError(target, FileStep::Open, errno);
         return;
     }
     if (examined.direct()) {
-        if (const int error = injected()) throw FileError(target, "open", error);
+        if (const int error = injected()) throw FileError(target, FileStep::Open, error);
         // Not blocking on a FIFO that nobody reads (the system then says so);
         // once open, writes wait for the reader as usual.
         fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) throw FileError(target, "open", errno);
+        if (fd_ < 0) throw FileError(target, FileStep::Open, errno);
         const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) fail("open", errno);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) fail(FileStep::Open, errno);
         return;
     }
 
@@ -473,15 +473,15 @@ void FileWriter::createTemporary() {
         }
         if (clearLeftover(name, target_) == Leftover::Live) {
             if (std::chrono::steady_clock::now() >= until)
-                throw FileError(target_, "create", "another program is writing it just now (" + name + ")");
+                throw FileError(target_, FileStep::Create, "another program is writing it just now (" + name + ")");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        if (const int error = injected()) throw FileError(target_, "create", error);
+        if (const int error = injected()) throw FileError(target_, FileStep::Create, error);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;  // another writer's, made just now
-            throw FileError(target_, "create", errno);
+            throw FileError(target_, FileStep::Create, errno);
         }
         const LockAnswer answer = tryLock(fd, LockKind::Exclusive, name);
         // Held, and still at its name: from now on every other writer sees
@@ -495,7 +495,7 @@ void FileWriter::createTemporary() {
         ::close(fd);
         if (answer == LockAnswer::Unsupported) {
             ::unlink(name.c_str());
-            throw FileError(target_, "lock", noLocksReason());
+            throw FileError(target_, FileStep::Lock, noLocksReason());
         }
     }
 }
@@ -537,13 +537,13 @@ void FileWriter::abandon() noexcept {
     temporary_.clear();
 }
 
-void FileWriter::fail(const std::string& step, int error) {
+void FileWriter::fail(FileStep step, int error) {
     abandon();
     throw FileError(target_, step, error);
 }
 
 void FileWriter::write(std::string_view bytes) {
-    if (fd_ < 0 || finished_) throw FileError(target_, "write", EBADF);
+    if (fd_ < 0 || finished_) throw FileError(target_, FileStep::Write, EBADF);
     buffer_.append(bytes);
     if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
@@ -551,13 +551,13 @@ void FileWriter::write(std::string_view bytes) {
 void FileWriter::flushBuffer() {
     std::size_t done = 0;
     while (done < buffer_.size()) {
-        if (const int error = injected()) fail("write", error);
+        if (const int error = injected()) fail(FileStep::Write, error);
         const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("write", errno);
+            fail(FileStep::Write, errno);
         }
-        if (n == 0) fail("write", EIO);
+        if (n == 0) fail(FileStep::Write, EIO);
         done += static_cast<std::size_t>(n);
     }
     buffer_.clear();
@@ -578,13 +578,13 @@ void FileWriter::keepOwnersSettings() {
     }
     const auto keepMode = [&] {
         struct stat now {};
-        if (::fstat(fd_, &now) != 0) fail("chmod", errno);
+        if (::fstat(fd_, &now) != 0) fail(FileStep::Chmod, errno);
         if ((now.st_mode & 07777) != (old_.st_mode & 07777) && ::fchmod(fd_, old_.st_mode & 07777) != 0)
-            fail("chmod", errno);
+            fail(FileStep::Chmod, errno);
     };
     keepMode();
     struct stat now {};
-    if (::fstat(fd_, &now) != 0) fail("chown", errno);
+    if (::fstat(fd_, &now) != 0) fail(FileStep::Chown, errno);
     if (now.st_uid == old_.st_uid && now.st_gid == old_.st_gid) return;
     if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && now.st_gid != old_.st_gid &&
         ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) != 0) {
@@ -595,41 +595,41 @@ void FileWriter::keepOwnersSettings() {
 }
 
 void FileWriter::finish(Sync sync) {
-    if (fd_ < 0 || finished_) throw FileError(target_, "write", EBADF);
+    if (fd_ < 0 || finished_) throw FileError(target_, FileStep::Write, EBADF);
     flushBuffer();
     if (!replaces_) {
         // A stream is not synced (a pipe or a terminal cannot be), only handed over whole.
-        if (const int error = injected()) fail("close", error);
+        if (const int error = injected()) fail(FileStep::Close, error);
         const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 && errno != EINTR) fail("close", errno);
+        if (::close(fd) != 0 && errno != EINTR) fail(FileStep::Close, errno);
         finished_ = true;
         return;
     }
     if (existed_) keepOwnersSettings();
     if (sync == Sync::File) {
-        if (const int error = injected()) fail("sync", error);
-        if (::fsync(fd_) != 0) fail("sync", errno);
+        if (const int error = injected()) fail(FileStep::Sync, error);
+        if (::fsync(fd_) != 0) fail(FileStep::Sync, errno);
     }
     finished_ = true;
 }
 
 void FileWriter::checkExpected() const {
     if (!expected_ || !replaces_) return;
-    WriteFaults::reach("check");
+    WriteFaults::reach(WriteMoment::StampCheck);
     const auto changed = [&] {
-        return ChangedFileError(target_, "write", "it was changed by another program since it was read");
+        return ChangedFileError(target_, FileStep::Write, "it was changed by another program since it was read");
     };
     struct stat now {};
     if (::stat(final_.c_str(), &now) != 0) {
         if (errno == ENOENT) throw changed();
-        throw FileError(target_, "write", errno);
+        throw FileError(target_, FileStep::Write, errno);
     }
     if (now.st_size != expected_->size || modifiedNs(now) != expected_->modified) throw changed();
     if (stampFile(final_).bytes != expected_->bytes) throw changed();
 }
 
 void FileWriter::publish(FolderSync folder, Release release) {
-    if (!finished_ || published_) throw FileError(target_, "rename", EBADF);
+    if (!finished_ || published_) throw FileError(target_, FileStep::Rename, EBADF);
     if (!replaces_) {
         published_ = true;
         return;
@@ -646,9 +646,9 @@ void FileWriter::publish(FolderSync folder, Release release) {
     // A temporary file a set's record names stays for the next run.
     const auto failRename = [&](int error) {
         if (!left_) abandon();
-        throw FileError(target_, "rename", error);
+        throw FileError(target_, FileStep::Rename, error);
     };
-    WriteFaults::reach("rename");
+    WriteFaults::reach(WriteMoment::Rename);
     if (const int error = injected()) failRename(error);
     if (!sameInode(fd_, temporary_)) failRename(ENOENT);  // removed by another program, though it was locked
     if (::rename(temporary_.c_str(), final_.c_str()) != 0) failRename(errno);
@@ -666,7 +666,7 @@ void FileWriter::publish(FolderSync folder, Release release) {
 
 FileStamp FileWriter::writtenStamp(std::string bytes) const {
     struct stat info {};
-    if (::stat(final_.c_str(), &info) != 0) throw FileError(target_, "stat", errno);
+    if (::stat(final_.c_str(), &info) != 0) throw FileError(target_, FileStep::Stat, errno);
     return {info.st_size, modifiedNs(info), std::move(bytes)};
 }
 
@@ -700,7 +700,7 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
         struct stat status {};
         if (!w.replaces() || ::stat(w.folder().c_str(), &status) != 0 || fileSystems.count(status.st_dev)) continue;
         Descriptor fd(::open(w.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.fd < 0) throw FileError(w.folder(), "sync", errno);
+        if (fd.fd < 0) throw FileError(w.folder(), FileStep::Sync, errno);
         fileSystems.emplace(status.st_dev, std::pair{w.folder(), std::move(fd)});
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -708,8 +708,8 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
         writers[i].finish(FileWriter::Sync::Deferred);
     }
     for (auto& [device, fs] : fileSystems) {
-        if (const int error = injected()) throw FileError(fs.first, "sync", error);
-        if (::syncfs(fs.second.fd) != 0) throw FileError(fs.first, "sync", errno);
+        if (const int error = injected()) throw FileError(fs.first, FileStep::Sync, error);
+        if (::syncfs(fs.second.fd) != 0) throw FileError(fs.first, FileStep::Sync, errno);
     }
     fileSystems.clear();
     for (const FileWriter& w : writers) w.checkExpected();
@@ -731,12 +731,12 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
         for (;;) {
             const std::vector<std::string> done = settleSetRecord(folderOf(recordPath));
             outcome.notes.insert(outcome.notes.end(), done.begin(), done.end());
-            if (const int error = injected()) throw FileError(recordPath, "create", error);
+            if (const int error = injected()) throw FileError(recordPath, FileStep::Create, error);
             record = Descriptor(::open(recordPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
             if (record.fd < 0) {
-                if (errno != EEXIST) throw FileError(recordPath, "create", errno);
+                if (errno != EEXIST) throw FileError(recordPath, FileStep::Create, errno);
                 if (std::chrono::steady_clock::now() >= until)
-                    throw FileError(recordPath, "create", "another program is writing a set of files there just now");
+                    throw FileError(recordPath, FileStep::Create, "another program is writing a set of files there just now");
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
@@ -745,14 +745,14 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
             record = Descriptor();
             if (answer == LockAnswer::Unsupported) {
                 ::unlink(recordPath.c_str());
-                throw FileError(recordPath, "lock", noLocksReason());
+                throw FileError(recordPath, FileStep::Lock, noLocksReason());
             }
         }
         try {
-            if (const int error = injected()) throw FileError(recordPath, "write", error);
+            if (const int error = injected()) throw FileError(recordPath, FileStep::Write, error);
             writeAllAt(record.fd, encodeSet(entries), recordPath);
-            if (const int error = injected()) throw FileError(recordPath, "sync", error);
-            if (::fsync(record.fd) != 0) throw FileError(recordPath, "sync", errno);
+            if (const int error = injected()) throw FileError(recordPath, FileStep::Sync, error);
+            if (::fsync(record.fd) != 0) throw FileError(recordPath, FileStep::Sync, errno);
             syncFolderUnlessUnsupported(folderOf(recordPath));
         } catch (...) {
             ::unlink(recordPath.c_str());

@@ -58,10 +58,10 @@ public:
     using FileError::FileError;
 };
 
-// Throws ReadOnlyFileError(path, operation, "the file is read-only") for an existing
+// Throws ReadOnlyFileError(path, step, "the file is read-only") for an existing
 // regular file that has no write permission bit, or that the system will not
 // let this process write.
-void refuseReadOnly(const std::string& path, const struct stat& status, const std::string& operation);
+void refuseReadOnly(const std::string& path, const struct stat& status, FileStep step);
 
 // The checks FileWriter makes of `target` before it creates anything: throws
 // what its constructor would throw for a read-only target, one of several
@@ -145,7 +145,7 @@ private:
     void keepOwnersSettings();
     void flushBuffer();
     void abandon() noexcept;
-    [[noreturn]] void fail(const std::string& step, int error);
+    [[noreturn]] void fail(FileStep step, int error);
 
     std::string target_;     // as the caller named it, for messages
     std::string final_;      // the file replaced, links followed

@@ -34,7 +34,7 @@ InPlaceSave::InPlaceSave(ArchiveFile& file, std::vector<FieldPatch> patches)
         file_.checkStillAtPath();
         file_.lock(LockKind::Exclusive);
         locked_ = true;
-        refuseHardLinks(file_.path(), file_.linkCount(), "write", Writing::InPlace);
+        refuseHardLinks(file_.path(), file_.linkCount(), FileStep::Write, Writing::InPlace);
         old_.reserve(patches_.size());
         std::vector<JournalField> fields;
         fields.reserve(patches_.size());
@@ -89,7 +89,7 @@ void InPlaceSave::write(std::size_t count, const std::function<void()>& between)
 
 void InPlaceSave::commit() {
     if (done_) return;
-    WriteFaults::reach("commit");
+    WriteFaults::reach(WriteMoment::Commit);
     try {
         file_.flush();
     } catch (const std::exception& error) {
@@ -177,7 +177,7 @@ ArchiveFile openWithJournalInMind(const std::string& path, Access access) {
             const std::string journal = std::string(resolved) + kJournalSuffix;
             struct stat info {};
             if (::lstat(journal.c_str(), &info) == 0)
-                throw FileError(path, "open",
+                throw FileError(path, FileStep::Open,
                                 error.reason() + "; " + journal +
                                     " keeps the bytes of an unfinished save, which only a writable opening can put "
                                     "back: make the file writable and open it once");
@@ -193,7 +193,7 @@ std::optional<std::string> recover(ArchiveFile& archive, const ArchiveKind& kind
         archive.lock(LockKind::Exclusive);
     } catch (const LockError& error) {
         if (error.answer() == LockAnswer::Busy) throw;
-        throw FileError(archive.path(), "open",
+        throw FileError(archive.path(), FileStep::Open,
                         journalPath(archive) + " keeps the bytes of an unfinished save, but " + noLocksReason() +
                             ": whether that save is still running cannot be told, so nothing was put back");
     }
@@ -218,7 +218,7 @@ ArchiveFile openArchive(const std::string& path, Access access, const ArchiveKin
     }
     // Reading needs the old bytes back as much as writing does.
     ArchiveFile writable = openWithJournalInMind(file.realPath(), Access::ReadWrite);
-    if (!writable.sameFileAs(file)) throw FileError(path, "open", "the file was replaced while it was opened");
+    if (!writable.sameFileAs(file)) throw FileError(path, FileStep::Open, "the file was replaced while it was opened");
     file.setRecoveryNote(recover(writable, kind));
     writable.close();
     return file;
@@ -234,7 +234,7 @@ ReadingLock::ReadingLock(ArchiveFile& file) : file_(file) {
     if (journalExists(file_)) {
         if (held_) file_.unlock();
         held_ = false;
-        throw FileError(file_.path(), "read",
+        throw FileError(file_.path(), FileStep::Read,
                         journalPath(file_) +
                             " keeps the bytes of a save that another program left unfinished since the file was "
                             "opened: close the file and open it again to put them back");

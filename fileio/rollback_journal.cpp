@@ -53,8 +53,8 @@ std::string u64Bytes(std::uint64_t v) {
 
 // Every write-side call on the journal counts for the WriteFaults seam, as
 // the archive's own writes and syncs do.
-void countCall(const std::string& path, const char* operation) {
-    if (const int error = WriteFaults::next()) throw FileError(path, operation, error);
+void countCall(const std::string& path, FileStep step) {
+    if (const int error = WriteFaults::next()) throw FileError(path, step, error);
 }
 
 // The archive's first and last kFingerprintSpan bytes, those of the fields
@@ -250,19 +250,19 @@ bool showsNoWrite(ArchiveFile& archive, const std::vector<JournalField>& records
 // opened, so a FIFO is never waited on).
 std::string readJournal(const ArchiveFile& archive, const std::string& path) {
     const auto refuse = [&](const std::string& why) {
-        throw FileError(archive.path(), "open", path + " " + why + "; move it away to open this file");
+        throw FileError(archive.path(), FileStep::Open, path + " " + why + "; move it away to open this file");
     };
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) throw FileError(path, "open", errno);
+    if (::lstat(path.c_str(), &named) != 0) throw FileError(path, FileStep::Open, errno);
     if (!S_ISREG(named.st_mode)) refuse("is not a plain file: it was not left by this program");
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw FileError(path, "open", errno);
+    if (fd < 0) throw FileError(path, FileStep::Open, errno);
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileError(path, "stat", errno);
+    if (::fstat(fd, &info) != 0) throw FileError(path, FileStep::Stat, errno);
     if (!S_ISREG(info.st_mode)) refuse("is not a plain file: it was not left by this program");
     if (info.st_size > kJournalSizeLimit)
         refuse("holds " + std::to_string(info.st_size) +
@@ -272,7 +272,7 @@ std::string readJournal(const ArchiveFile& archive, const std::string& path) {
     while (got < bytes.size()) {
         const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw FileError(path, "read", errno);
+        if (r < 0) throw FileError(path, FileStep::Read, errno);
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }
@@ -281,20 +281,20 @@ std::string readJournal(const ArchiveFile& archive, const std::string& path) {
 }
 
 void writeAll(int fd, std::string_view bytes, std::int64_t position, const std::string& path) {
-    countCall(path, "write");
+    countCall(path, FileStep::Write);
     std::size_t put = 0;
     while (put < bytes.size()) {
         const ssize_t w = ::pwrite(fd, bytes.data() + put, bytes.size() - put,
                                    static_cast<off_t>(position + static_cast<std::int64_t>(put)));
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) throw FileError(path, "write", w < 0 ? errno : EIO);
+        if (w <= 0) throw FileError(path, FileStep::Write, w < 0 ? errno : EIO);
         put += static_cast<std::size_t>(w);
     }
 }
 
 void syncJournal(int fd, const std::string& path) {
-    countCall(path, "sync");
-    if (::fsync(fd) != 0 && errno != EINVAL) throw FileError(path, "sync", errno);
+    countCall(path, FileStep::Sync);
+    if (::fsync(fd) != 0 && errno != EINVAL) throw FileError(path, FileStep::Sync, errno);
 }
 
 std::uint64_t newNonce() {
@@ -318,13 +318,13 @@ void checkJournalFolder(const ArchiveFile& archive) {
     // With the effective ids and capabilities, those the journal's creation
     // is made with (access() would raise root's to its permitted ones).
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw FileError(journalPath(archive), "create", errno);
+        throw FileError(journalPath(archive), FileStep::Create, errno);
 }
 
 void removeJournal(const ArchiveFile& archive) {
     const std::string path = journalPath(archive);
-    countCall(path, "remove");
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(path, "remove", errno);
+    countCall(path, FileStep::Remove);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(path, FileStep::Remove, errno);
 }
 
 bool journalIsStill(const ArchiveFile& archive, const JournalIdentity& identity) {
@@ -346,10 +346,10 @@ JournalIdentity writeJournal(ArchiveFile& archive, const std::vector<JournalFiel
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         if (errno == EEXIST)
-            throw FileError(path, "create",
+            throw FileError(path, FileStep::Create,
                             "the journal of an unfinished save is there; close the file and open it again to put "
                             "back the bytes it keeps");
-        throw FileError(path, "create", errno);
+        throw FileError(path, FileStep::Create, errno);
     }
     JournalIdentity identity;
     try {
@@ -360,10 +360,10 @@ JournalIdentity writeJournal(ArchiveFile& archive, const std::vector<JournalFiel
         writeAll(fd, encodeHeader(header), 0, path);
         syncJournal(fd, path);
         struct stat info {};
-        if (::fstat(fd, &info) != 0) throw FileError(path, "stat", errno);
+        if (::fstat(fd, &info) != 0) throw FileError(path, FileStep::Stat, errno);
         identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-        countCall(path, "close");
-        if (::close(std::exchange(fd, -1)) != 0) throw FileError(path, "close", errno);
+        countCall(path, FileStep::Close);
+        if (::close(std::exchange(fd, -1)) != 0) throw FileError(path, FileStep::Close, errno);
         syncFolderUnlessUnsupported(folderOf(path));
     } catch (...) {
         // The archive is untouched: a journal begun is of no use to anyone.
@@ -377,7 +377,7 @@ JournalIdentity writeJournal(ArchiveFile& archive, const std::vector<JournalFiel
 std::string rollBackUnfinishedSave(ArchiveFile& archive, const std::vector<FieldSpan>& fields) {
     const std::string path = journalPath(archive);
     const Decoded journal = decode(readJournal(archive, path));
-    const auto refuse = [&](const std::string& why) { throw FileError(archive.path(), "open", path + " " + why); };
+    const auto refuse = [&](const std::string& why) { throw FileError(archive.path(), FileStep::Open, path + " " + why); };
     const auto remove = [&] {
         removeJournal(archive);
         syncFolderUnlessUnsupported(folderOf(path));
@@ -406,13 +406,13 @@ std::string rollBackUnfinishedSave(ArchiveFile& archive, const std::vector<Field
         for (auto f = journal.records.rbegin(); f != journal.records.rend(); ++f) archive.writeAt(f->position, f->oldBytes);
         archive.flush();
     } catch (const FileError& error) {
-        throw FileError(archive.path(), "open",
+        throw FileError(archive.path(), FileStep::Open,
                         "putting back the bytes that " + path + " keeps of an unfinished save failed: " + error.what());
     }
     try {
         remove();
     } catch (const FileError& error) {
-        throw FileError(archive.path(), "open",
+        throw FileError(archive.path(), FileStep::Open,
                         "the bytes that " + path +
                             " keeps of an unfinished save were put back, but the journal cannot be removed: " +
                             error.what());

@@ -14,7 +14,7 @@ struct State {
     int endAfter = -1;  // -1: the process goes on
     int lockError = 0;
     std::optional<std::chrono::milliseconds> lockWait;
-    std::string pauseStep;
+    std::optional<WriteMoment> pauseMoment;
     std::function<void()> pauseAction;
 };
 
@@ -53,8 +53,8 @@ std::optional<std::chrono::milliseconds> WriteFaults::lockWait() {
     return state.lockWait;
 }
 
-void WriteFaults::pauseAt(const std::string& step, std::function<void()> action) {
-    state.pauseStep = step;
+void WriteFaults::pauseAt(WriteMoment moment, std::function<void()> action) {
+    state.pauseMoment = moment;
     state.pauseAction = std::move(action);
 }
 
@@ -78,8 +78,8 @@ int WriteFaults::nextLock() {
     return state.lockError;
 }
 
-void WriteFaults::reach(const std::string& step) {
-    if (state.pauseAction && step == state.pauseStep) {
+void WriteFaults::reach(WriteMoment moment) {
+    if (state.pauseAction && state.pauseMoment == moment) {
         // Once: the action may itself write through the same seam.
         const std::function<void()> action = std::exchange(state.pauseAction, nullptr);
         action();

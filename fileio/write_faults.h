@@ -11,15 +11,21 @@
 // failLocksWith makes every lock attempt fail with the given errno, as on a
 // file system without locks (ENOLCK); waitForLocksUpTo shortens the time a
 // lock another program holds is waited for; pauseAt runs a test's action as
-// the named step begins (a writer's "rename", an in-place save's "commit"),
-// so a test can let a second program in at exactly that moment.
+// a writer reaches one of its moments, so a test can let a second program in
+// at exactly that moment.
 
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <string>
 
 namespace wright {
+
+// The moments of a write a test can pause at.
+enum class WriteMoment {
+    StampCheck,  // a whole-file writer checks that the target is as it was read
+    Rename,      // a whole-file writer renames its temporary file over the target
+    Commit,      // an in-place save, every field written, begins its commit
+};
 
 class WriteFaults {
 public:
@@ -28,7 +34,7 @@ public:
     static void endProcessAfter(int n);
     static void failLocksWith(int error);
     static void waitForLocksUpTo(std::chrono::milliseconds wait);
-    static void pauseAt(const std::string& step, std::function<void()> action);
+    static void pauseAt(WriteMoment moment, std::function<void()> action);
     static void disarm();
     // Write-side calls seen since the seam was last armed or disarmed.
     static int calls();
@@ -39,8 +45,8 @@ public:
     static int nextLock();
     // The wait a test set for locks, if it set one.
     static std::optional<std::chrono::milliseconds> lockWait();
-    // Called as a named step begins.
-    static void reach(const std::string& step);
+    // Called as a writer reaches a moment.
+    static void reach(WriteMoment moment);
 };
 
 }  // namespace wright

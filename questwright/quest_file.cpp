@@ -136,7 +136,7 @@ RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress,
         if (stamp) *stamp = FileStamp{fileSize, modified, std::move(image)};
         return table;
     } catch (const FileError& error) {
-        throw QuestFileError("cannot " + error.operation() + " the file: " + error.reason());
+        throw QuestFileError(std::string("cannot ") + stepName(error.step()) + " the file: " + error.reason());
     }
 }
 
@@ -198,11 +198,14 @@ QuestFileError saveFailure(const FileError& error) {
     if (dynamic_cast<const ChangedFileError*>(&error))
         return QuestFileError("it was changed by another program since it was loaded");
     if (dynamic_cast<const HardLinkedFileError*>(&error)) return QuestFileError(error.reason());
-    const std::string& step = error.operation();
-    const char* what = step == "create" || step == "open" ? "cannot create the file: "
-                       : step == "sync"                   ? "cannot write the file to disk: "
-                       : step == "rename" || step == "sync folder" ? "cannot save the file: "
-                                                                   : "cannot write the file: ";
+    const char* what = "cannot write the file: ";
+    switch (error.step()) {
+        case FileStep::Create:
+        case FileStep::Open: what = "cannot create the file: "; break;
+        case FileStep::Sync: what = "cannot write the file to disk: "; break;
+        case FileStep::Rename: what = "cannot save the file: "; break;
+        default: break;
+    }
     return QuestFileError(what + error.reason());
 }
 

@@ -110,7 +110,7 @@ void writeOutput(Streams io, const std::string& path, std::string_view bytes) {
     errno = 0;
     io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     io.out.flush();
-    if (!io.out) throw FileError("standard output", "write", errno ? errno : EIO);
+    if (!io.out) throw FileError("standard output", FileStep::Write, errno ? errno : EIO);
 }
 
 std::ostream& reportStream(Streams io, const std::string& output) {

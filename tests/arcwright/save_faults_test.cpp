@@ -139,7 +139,7 @@ TEST_P(InPlaceFaults, TheNthWriteFailingLeavesTheArchiveAsItWas) {
         int writes = 0;
         armFile = [&](ArchiveFile& file) {
             file.setWriteHook([&, path](std::int64_t, std::size_t) {
-                if (++writes == n) throw wright::FileError(path, "write", wright::systemReason(ENOSPC));
+                if (++writes == n) throw wright::FileError(path, FileStep::Write, wright::systemReason(ENOSPC));
             });
         };
         const std::string error = failedSave(path);

@@ -105,7 +105,7 @@ TEST_F(AccentedFolder, SavesThatCannotWriteNameTheArchiveInItsFolder) {
     // A write of the dungeon record fails after the location record is saved.
     int writes = 0;
     form->mapsFile()->setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 7) throw wright::FileError(maps, "write", "No space left on device");
+        if (++writes == 7) throw wright::FileError(maps, FileStep::Write, "No space left on device");
     });
     click("BSaveMapitem");
     ASSERT_EQ(log().size(), 3);

@@ -86,7 +86,7 @@ TEST_F(MonsterWindow, RefusedAndFailedSavesLeaveTheFileAsItWas) {
     wright::ui::setMemoLines(memo("MonstersList"), edited);
     int writes = 0;
     form->monsterFile()->setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 10) throw wright::FileError(monsterPath(), "write", "Input/output error");
+        if (++writes == 10) throw wright::FileError(monsterPath(), FileStep::Write, "Input/output error");
     });
     clearLog();
     click("BSaveMonsterNames");

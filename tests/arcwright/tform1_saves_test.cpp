@@ -217,7 +217,7 @@ TEST_F(MapsEditing, AFailingWriteIsLoggedAndUndone) {
     open();
     int writes = 0;
     form->mapsFile()->setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 8) throw wright::FileError(mapsPath(), "write", "No space left on device");
+        if (++writes == 8) throw wright::FileError(mapsPath(), FileStep::Write, "No space left on device");
     });
     setNames({"a", "b", "c", "d", "e", "f"});
     click("BCopyMapnames");

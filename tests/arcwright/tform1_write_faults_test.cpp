@@ -79,7 +79,7 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
         SCOPED_TRACE("write " + std::to_string(n));
         int writes = 0;
         file->setWriteHook([&, path](std::int64_t, std::size_t) {
-            if (++writes == n) throw wright::FileError(path, "write", wright::systemReason(ENOSPC));
+            if (++writes == n) throw wright::FileError(path, FileStep::Write, wright::systemReason(ENOSPC));
         });
         clearLog();
         click(c.button);

@@ -153,7 +153,7 @@ TEST_F(TwoPrograms, AnExportWithoutLocksLeavesALiveImportsJournalAlone) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         // The import stops at its commit, every field written, until let go.
-        WriteFaults::pauseAt("commit", [&] {
+        WriteFaults::pauseAt(WriteMoment::Commit, [&] {
             char c = 'w';
             (void)!::write(toParent[1], &c, 1);
             (void)!::read(toChild[0], &c, 1);

@@ -172,7 +172,7 @@ TEST(FileWriter, ADescriptorOfTheProcessIsWrittenInPlace) {
 struct RefusalCase {
     const char* name;
     std::function<std::string(const TempDir& dir)> make;
-    const char* operation;
+    FileStep step;
     const char* reason;  // empty: the system's reason for `error`
     int error;
 };
@@ -184,7 +184,7 @@ const RefusalCase kRefusals[] = {
          ::chmod(d.file("ro.txt").c_str(), 0444);
          return d.file("ro.txt");
      },
-     "write", "the file is read-only", 0},
+     FileStep::Write, "the file is read-only", 0},
     {"ReadOnlyFolder",
      [](const TempDir& d) {
          fs::create_directory(d.file("ro"));
@@ -192,14 +192,14 @@ const RefusalCase kRefusals[] = {
          ::chmod(d.file("ro").c_str(), 0555);
          return d.file("ro/file.txt");
      },
-     "create", "its folder is read-only", 0},
-    {"MissingFolder", [](const TempDir& d) { return d.file("missing/file.txt"); }, "create", "", ENOENT},
+     FileStep::Create, "its folder is read-only", 0},
+    {"MissingFolder", [](const TempDir& d) { return d.file("missing/file.txt"); }, FileStep::Create, "", ENOENT},
     {"Folder",
      [](const TempDir& d) {
          fs::create_directory(d.file("folder"));
          return d.file("folder");
      },
-     "open", "", EISDIR},
+     FileStep::Open, "", EISDIR},
     // Replaced, the file would leave its other name the old bytes.
     {"FileOfTwoNames",
      [](const TempDir& d) {
@@ -207,7 +207,7 @@ const RefusalCase kRefusals[] = {
          fs::create_hard_link(d.file("quest.qrc"), d.file("backup.qrc"));
          return d.file("quest.qrc");
      },
-     "write",
+     FileStep::Write,
      "the file has 2 names (hard links), and writing it would leave the other name the old bytes; to give it a "
      "file of its own, copy it first: cp -p '",
      0},
@@ -225,7 +225,7 @@ TEST_P(FileWriterRefusals, NameTheTargetAndTheReasonAndChangeNothing) {
         ADD_FAILURE() << "written";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), target);
-        EXPECT_EQ(error.operation(), GetParam().operation);
+        EXPECT_EQ(error.step(), GetParam().step);
         if (*GetParam().reason) {
             EXPECT_EQ(error.reason().rfind(GetParam().reason, 0), 0u) << error.reason();
         } else {
@@ -255,7 +255,7 @@ TEST_F(FileWriterFaults, AFailureAtEveryStepKeepsTheTargetAndLeavesNothingBehind
     WriteFaults::disarm();
     writeWholeFile(target, "new bytes");
     // The folder's sync comes after the rename: the write is done by then.
-    const std::vector<std::string> expected{"create", "write", "sync", "rename"};
+    const std::vector<FileStep> expected{FileStep::Create, FileStep::Write, FileStep::Sync, FileStep::Rename};
     ASSERT_EQ(WriteFaults::calls(), static_cast<int>(expected.size()) + 1);
     for (int n = 1; n <= static_cast<int>(expected.size()); ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
@@ -265,7 +265,7 @@ TEST_F(FileWriterFaults, AFailureAtEveryStepKeepsTheTargetAndLeavesNothingBehind
             writeWholeFile(target, "new bytes");
             ADD_FAILURE() << "reported written";
         } catch (const FileError& error) {
-            EXPECT_EQ(error.operation(), expected[static_cast<std::size_t>(n - 1)]);
+            EXPECT_EQ(error.step(), expected[static_cast<std::size_t>(n - 1)]);
             EXPECT_EQ(error.errorNumber(), ENOSPC);
             EXPECT_EQ(error.path(), target);
         }
@@ -284,7 +284,7 @@ TEST_F(FileWriterFaults, AFolderSyncFailingAfterTheRenameIsToldApartFromAFailedW
     WriteFaults::disarm();
     EXPECT_EQ(readBytes(target), "new bytes");
     ASSERT_TRUE(outcome.folderSyncFailure);
-    EXPECT_EQ(outcome.folderSyncFailure->operation(), "sync");
+    EXPECT_EQ(outcome.folderSyncFailure->step(), FileStep::Sync);
     EXPECT_EQ(outcome.folderSyncFailure->errorNumber(), EIO);
 }
 
@@ -322,7 +322,7 @@ TEST_F(FileWriterFaults, AStaleTemporaryFileIsRemovedAndALiveOneWaitedFor) {
             writeWholeFile(target, "newer");
             ADD_FAILURE() << "written over another writer's temporary file";
         } catch (const FileError& error) {
-            EXPECT_EQ(error.operation(), "create");
+            EXPECT_EQ(error.step(), FileStep::Create);
             EXPECT_EQ(error.reason(), "another program is writing it just now (" + temporary + ")");
         }
         EXPECT_EQ(readBytes(temporary), "in use");
@@ -342,7 +342,7 @@ TEST_F(FileWriterFaults, WithoutLocksNothingIsWritten) {
         writeWholeFile(target, "new");
         ADD_FAILURE() << "written without a lock";
     } catch (const FileError& error) {
-        EXPECT_EQ(error.operation(), "lock");
+        EXPECT_EQ(error.step(), FileStep::Lock);
         EXPECT_EQ(error.reason().rfind("the file system gives no locks", 0), 0u) << error.reason();
     }
     EXPECT_EQ(readBytes(target), "old");
@@ -361,7 +361,7 @@ public:
         if (pid_ == 0) {
             ::close(toParent[0]);
             ::close(toChild[1]);
-            WriteFaults::pauseAt("rename", [&] {
+            WriteFaults::pauseAt(WriteMoment::Rename, [&] {
                 char c = 'p';
                 (void)!::write(toParent[1], &c, 1);
                 (void)!::read(toChild[0], &c, 1);
@@ -604,7 +604,7 @@ TEST(FileWriterKeeps, TheModeWithoutChangingItWhereItNeedsNoChange) {
             writeWholeFile(other, "new");
             return 3;
         } catch (const FileError& error) {
-            return error.operation() == "chmod" && error.errorNumber() == ENOSYS ? 0 : 4;
+            return error.step() == FileStep::Chmod && error.errorNumber() == ENOSYS ? 0 : 4;
         }
     });
     EXPECT_EQ(status, 0);

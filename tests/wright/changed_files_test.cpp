@@ -41,7 +41,7 @@ TEST_F(ChangedFiles, APictureChangedByAnotherProgramMeanwhileIsNotWrittenOver) {
         bytes[bytes.size() - 1] = static_cast<char>(bytes[bytes.size() - 1] ^ 1);
         return bytes;
     }();
-    WriteFaults::pauseAt("check", [&] { writeBytes(picture, theirs); });
+    WriteFaults::pauseAt(WriteMoment::StampCheck, [&] { writeBytes(picture, theirs); });
     const auto run = runWright({"img", "import", picture, png});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("it was changed by another program since it was read"), std::string::npos) << run.err;
@@ -59,7 +59,7 @@ TEST_F(ChangedFiles, AQuestChangedByAnotherProgramMeanwhileRefusesTheWholeImport
     po::writeCatalogue(dir.file("q.po"), "changed files", entries);
     const std::string q1 = readBytes(quests + "/Q1.QRC");
     const std::string theirs = questwright::fixtures::questImage({{1, "Leur texte.\xFE"}});
-    WriteFaults::pauseAt("check", [&] { writeBytes(quests + "/Q2.QRC", theirs); });
+    WriteFaults::pauseAt(WriteMoment::StampCheck, [&] { writeBytes(quests + "/Q2.QRC", theirs); });
     const auto run = runWright({"quests", "import", quests, dir.file("q.po")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
