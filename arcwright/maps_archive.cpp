@@ -1,5 +1,6 @@
 #include "arcwright/maps_archive.h"
 
+#include "arcwright/name_layout.h"
 #include "fileio/little_endian.h"
 
 namespace wright::arcwright {
@@ -35,14 +36,60 @@ std::optional<std::string> directoryProblem(const RegionDirectory& directory) {
     return std::nullopt;
 }
 
-MapsArchive::MapsArchive(const std::string& path, Access access) : file_(path, access) {
-    const std::int64_t size = file_.size();
+namespace {
+
+// The directory of a file that is a map archive, or ArchiveRejected.
+RegionDirectory readDirectory(ArchiveFile& file) {
+    const std::int64_t size = file.size();
     if (size < kMapsMinimumSize)
         throw ArchiveRejected("the file holds " + std::to_string(size) + " bytes, fewer than the " +
                               std::to_string(kMapsMinimumSize) + " that reach the end of the directory");
-    directory_ = parseDirectory(file_.readAt(kMapsDirectoryOffset, kDirectorySize));
-    if (const auto problem = directoryProblem(directory_)) throw ArchiveRejected(*problem);
+    RegionDirectory directory = parseDirectory(file.readAt(kMapsDirectoryOffset, kDirectorySize));
+    if (const auto problem = directoryProblem(directory)) throw ArchiveRejected(*problem);
+    return directory;
 }
+
+std::vector<FieldSpan> nameFields(ArchiveFile& file) {
+    const RegionDirectory directory = readDirectory(file);
+    std::vector<FieldSpan> fields;
+    const auto add = [&](const DirectoryEntry& e, const NameLayout& layout) {
+        for (const auto& position : layout.positions)
+            if (position) fields.push_back({e.offset + *position, kNameFieldSize});
+    };
+    for (const auto& region : directory) {
+        const DirectoryEntry& names = region[kNamesSlot];
+        const std::string namesRecord = file.readAt(names.offset, static_cast<std::size_t>(names.size));
+        const NameLayout namesLayout = mapNamesLayout(namesRecord);
+        if (namesRecord.size() >= static_cast<std::size_t>(kCountFieldSize))
+            fields.push_back({names.offset, static_cast<std::size_t>(kCountFieldSize)});
+        add(names, namesLayout);
+        const DirectoryEntry& locations = region[kLocationSlot];
+        add(locations, locationLayout(file.readAt(locations.offset, static_cast<std::size_t>(locations.size)),
+                                      namesLayout.count));
+        const DirectoryEntry& dungeons = region[kDungeonSlot];
+        add(dungeons, dungeonLayout(file.readAt(dungeons.offset, static_cast<std::size_t>(dungeons.size))));
+    }
+    return fields;
+}
+
+}  // namespace
+
+bool holdsMapsDirectory(ArchiveFile& file) {
+    try {
+        readDirectory(file);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+const ArchiveKind& mapsArchiveKind() {
+    static const ArchiveKind kind{[](ArchiveFile& file) { readDirectory(file); }, nameFields};
+    return kind;
+}
+
+MapsArchive::MapsArchive(const std::string& path, Access access)
+    : file_(openArchive(path, access, mapsArchiveKind())), directory_(readDirectory(file_)) {}
 
 std::string MapsArchive::readRecord(int region, int slot) {
     const DirectoryEntry& e = entry(region, slot);

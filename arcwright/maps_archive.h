@@ -6,7 +6,8 @@
 // Saves only replace name fields, so sizes and offsets stay valid for as long
 // as the archive is open.
 
-#include "arcwright/archive_file.h"
+#include "arcwright/archive_rejected.h"
+#include "fileio/in_place_save.h"
 
 #include <array>
 #include <cstdint>
@@ -51,11 +52,21 @@ RegionDirectory parseDirectory(std::string_view bytes);
 // directory.
 std::optional<std::string> directoryProblem(const RegionDirectory& directory);
 
+// Whether the file holds a whole valid map archive directory at its fixed
+// place: a map archive is long enough to be taken for other archives.
+bool holdsMapsDirectory(ArchiveFile& file);
+
+// What the durability layer needs to know of the map archive: what tells it
+// (the directory), and the fields a save writes (every MAPNAMES count and
+// every name field of the three name-carrying records of every region).
+const ArchiveKind& mapsArchiveKind();
+
 class MapsArchive {
 public:
-    // Opens for reading and writing (or only reading) and reads the directory. Throws
-    // wright::FileError when the file cannot be opened or read, and
-    // ArchiveRejected when it does not hold a whole valid directory.
+    // Opens for reading and writing (or only reading), puts back an
+    // unfinished save, and reads the directory. Throws wright::FileError
+    // when the file cannot be opened or read, and ArchiveRejected when it
+    // does not hold a whole valid directory.
     explicit MapsArchive(const std::string& path, Access access = Access::ReadWrite);
 
     const RegionDirectory& directory() const { return directory_; }

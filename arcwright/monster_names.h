@@ -3,8 +3,8 @@
 // positions. The archive is never parsed; nothing else of it is read or
 // written.
 
-#include "arcwright/archive_file.h"
-#include "arcwright/in_place_save.h"
+#include "arcwright/archive_rejected.h"
+#include "fileio/in_place_save.h"
 #include "arcwright/name_field.h"
 
 #include <array>
@@ -29,18 +29,31 @@ inline constexpr std::array<std::int64_t, kMonsterCount> MonsterNameOffsets{{
 // A file that ends before the last field ends cannot hold the names.
 inline constexpr std::int64_t kMonsterMinimumSize = MonsterNameOffsets.back() + kMonsterNameSize;
 
+// What the durability layer needs to know of the monster archive: a file
+// too short to hold the last field, or a map archive (whose bytes at those
+// places are parts of location records), is not one; a save writes the 43
+// fields.
+const ArchiveKind& monsterArchiveKind();
+
 class MonsterArchive {
 public:
-    // Opens for reading and writing (or only reading). Throws wright::FileError when it cannot,
-    // and ArchiveRejected when the file is too short.
+    // Opens for reading and writing (or only reading) and puts back an
+    // unfinished save. Throws wright::FileError when it cannot, and
+    // ArchiveRejected when the file is too short or is a map archive.
     explicit MonsterArchive(const std::string& path, Access access = Access::ReadWrite);
 
     std::vector<std::string> readNames(FrenchLetters french);
+    // The 43 fields as they are in the file.
+    std::vector<std::string> readFields();
     // The patches that write line i into field i, a missing line as an empty
-    // name; lines after the 43rd are not written.
-    std::vector<FieldPatch> savePatches(const std::vector<std::string>& lines, FrenchLetters french);
+    // name; lines after the 43rd are not written. With `loaded` (the fields
+    // as readFields gave them), each patch expects its field to hold them
+    // still.
+    std::vector<FieldPatch> savePatches(const std::vector<std::string>& lines, FrenchLetters french,
+                                        const std::vector<std::string>* loaded = nullptr);
     // Writes the 43 fields in place (restoring them if a write fails). Throws SaveError.
-    void saveNames(const std::vector<std::string>& lines, FrenchLetters french);
+    void saveNames(const std::vector<std::string>& lines, FrenchLetters french,
+                   const std::vector<std::string>* loaded = nullptr);
 
     ArchiveFile& file() { return file_; }
 

@@ -46,6 +46,7 @@ void exportRegionRecords(MapsArchive& archive, int region, const std::string& fo
         }
         const std::int64_t size = entry.size > 0 ? entry.size : 0;
         std::int64_t copied = 0;
+        std::optional<std::string> notDurable;
         try {
             FileWriter out(inFolder(folder, entry.name));
             while (copied < size) {
@@ -56,16 +57,21 @@ void exportRegionRecords(MapsArchive& archive, int region, const std::string& fo
                 if (got < want) break;
             }
             out.commit();
+            notDurable = wright::notDurableLine(file, out.folderSyncFailure());
         } catch (const wright::FileError& error) {
             // The file's path is the record's name, shown already: only
             // the failing step and the system's reason follow it.
-            log(file + " failed: " + error.operation() + " failed: " + error.reason());
+            log(file + " failed: " + wright::stepName(error.step()) + " failed: " + error.reason());
             continue;
         }
+        // A record cut short by the end of the archive is written as far as
+        // it goes, and not called complete.
         if (copied < size)
-            log(file + ": the archive holds only " + std::to_string(copied) + " of its " + std::to_string(size) +
-                " bytes.");
-        log(file + " completed. (" + std::to_string(copied) + " bytes)");
+            log(file + " incomplete: the archive holds only " + std::to_string(copied) + " of its " +
+                std::to_string(size) + " bytes, which were written.");
+        else
+            log(file + " completed. (" + std::to_string(copied) + " bytes)");
+        if (notDurable) log(*notDurable);
     }
 }
 

@@ -1,23 +1,13 @@
 #pragma once
-// The three records of a region that carry names:
-//   MAPNAMES (slot 3): a count N, then N name fields;
-//   MAPPITEM (slot 0): a table of N positions and the location records; it
-//     carries no count of its own, its length is the names record's count;
-//   MAPDITEM (slot 1): a count D, a table of D pairs (position, unread) and
-//     the dungeon records.
-// Table positions count from the end of the table. A location or dungeon
-// record starts with a count n of 6-byte items; its name field follows 71
-// bytes after the items (FindRecordName). Only name fields are ever read from
-// or written into the records; everything else is stepped over.
-//
-// Every position is checked against the record it belongs to before a name is
-// read or written; what lies outside is reported, never touched. So are two
-// name fields that partly overlap: a save writes every field whole, zero
-// padding included, and one would wipe out part of the other.
+// The names of a region's three name-carrying records (MAPNAMES, MAPPITEM,
+// MAPDITEM; where they lie: name_layout.h), read for the lists and written
+// back. Only name fields are ever read from or written into the records;
+// everything else is stepped over, and a position outside its record is
+// reported, never touched.
 
-#include "arcwright/in_place_save.h"
 #include "arcwright/maps_archive.h"
-#include "arcwright/name_field.h"
+#include "arcwright/name_layout.h"
+#include "fileio/in_place_save.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,41 +17,32 @@
 
 namespace wright::arcwright {
 
-inline constexpr std::int64_t kCountFieldSize = 4;
-inline constexpr std::int64_t kLocationTableEntrySize = 4;
-inline constexpr std::int64_t kDungeonTableEntrySize = 8;  // position, then 4 bytes never read
-inline constexpr std::int64_t kRecordItemSize = 6;
-inline constexpr std::int64_t kRecordNameAfterItems = 71;
-// Problems listed one by one for a record; the rest are counted in one line.
-inline constexpr std::size_t kProblemsListed = 10;
-
-// Where the name of a location or dungeon record lies, relative to the
-// record's start, given its item count n: 4 + 6·n + 71.
-constexpr std::int64_t recordNameOffset(std::int32_t itemCount) {
-    return kCountFieldSize + kRecordItemSize * itemCount + kRecordNameAfterItems;
-}
-
-// Where the names of one record lie. A position is relative to the record's
-// start; nullopt marks an entry whose name lies (partly) outside the record.
-struct NameLayout {
-    std::int32_t count = 0;  // N or D as the record (or the names record) says
-    std::vector<std::optional<std::int64_t>> positions;
-    std::vector<std::string> problems;
-
-    bool sound() const { return problems.empty(); }
-};
-
-NameLayout mapNamesLayout(std::string_view record);
-NameLayout locationLayout(std::string_view record, std::int32_t mapNamesCount);
-NameLayout dungeonLayout(std::string_view record);
-
 // One load phase: the names in list order, and what was wrong.
 struct NamesLoad {
     std::int32_t count = 0;
     std::vector<std::string> names;  // an entry outside its record lists as ""
     std::vector<std::string> problems;
     std::vector<bool> readable;      // per name: whether it came from the record
+    // The record as it was read, and where it lies: a save of these names
+    // expects its fields to hold these bytes still.
+    std::int64_t recordOffset = 0;
+    std::string record;
 };
+
+// The bytes a region's lists were loaded from, so that a save can tell
+// whether another program changed them since (expectLoaded).
+struct LoadedRecords {
+    std::vector<std::pair<std::int64_t, std::string>> records;  // offset, bytes
+
+    void keep(const NamesLoad& load) { records.emplace_back(load.recordOffset, load.record); }
+    // Writes `patches` into what was loaded, once they are saved.
+    void update(const std::vector<FieldPatch>& patches);
+};
+
+// Gives each patch the bytes `loaded` holds at its place as those it
+// expects to replace; a patch outside what was loaded expects nothing it
+// could find (so another program's record layout is never written over).
+void expectLoaded(std::vector<FieldPatch>& patches, const LoadedRecords& loaded);
 
 NamesLoad loadMapNames(MapsArchive& archive, int region, FrenchLetters french);
 NamesLoad loadLocationNames(MapsArchive& archive, int region, std::int32_t mapNamesCount, FrenchLetters french);

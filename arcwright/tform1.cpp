@@ -1,11 +1,10 @@
 #include "arcwright/tform1.h"
 #include "arcwright/tform1_private.h"
 
-#include "arcwright/in_place_save.h"
 #include "arcwright/region_export.h"
-#include "arcwright/region_records.h"
 #include "common/cyrillic_letters.h"
 #include "fileio/file_writer.h"
+#include "fileio/in_place_save.h"
 #include "ui/button_tag.h"
 #include "ui/dialogs.h"
 #include "ui/list_index.h"
@@ -206,7 +205,20 @@ bool TForm1::LoadRegion() {
 
     log(QStringLiteral("Loading 'Location Names' (MAPNAMES) Region %1...").arg(text));
     LocationList->clear();
+    LocationRecordList->clear();
+    DungeonRecordList->clear();
+    loadedRegion_ = {};
+    // The three records are read under the shared lock: no other program's
+    // save is half done in them meanwhile.
+    std::optional<ReadingLock> reading;
+    try {
+        reading.emplace(maps_->file());
+    } catch (const wright::FileError& error) {
+        log(systemText(std::string("Region not loaded: ") + error.what() + "."));
+        return true;
+    }
     const NamesLoad names = loadMapNames(*maps_, region, french());
+    loadedRegion_.keep(names);
     mapNamesCount_ = names.count;
     wright::ui::setMemoLines(LocationList, toLines(names.names));
     reportDamage(names.problems);
@@ -216,9 +228,8 @@ bool TForm1::LoadRegion() {
     log(QStringLiteral("Location Names data Completed."));
 
     log(QStringLiteral("Loading 'Location Record Data' (MAPPITEM) Region %1...").arg(text));
-    LocationRecordList->clear();
-    DungeonRecordList->clear();
     const NamesLoad locations = loadLocationNames(*maps_, region, mapNamesCount_, french());
+    loadedRegion_.keep(locations);
     LocationRecordList->addItems(toLines(locations.names));
     for (std::size_t k = 0; k < locations.names.size(); ++k) DungeonRecordList->addItem(QString());
     reportDamage(locations.problems);
@@ -226,6 +237,8 @@ bool TForm1::LoadRegion() {
 
     log(QStringLiteral("Loading 'Dungeon Record Data' (MAPDITEM) Region %1...").arg(text));
     const NamesLoad dungeons = loadDungeonNames(*maps_, region, french());
+    loadedRegion_.keep(dungeons);
+    reading.reset();
     reportDamage(dungeons.problems);
     const DungeonPlacement placement = placeDungeons(locations.names, dungeons, mapsName);
     if (placement.problem) reportDamage({*placement.problem});
@@ -324,17 +337,19 @@ void TForm1::SaveMapnames() {
     }
     const auto bytes = encodeLines(lines, what, QStringLiteral("names list"), CodePage::Windows1252);
     if (!bytes) return;
-    const SavePlan plan = planMapNamesSave(*maps_, Regions->currentIndex(), mapNamesCount_, *bytes, french());
+    SavePlan plan = planMapNamesSave(*maps_, Regions->currentIndex(), mapNamesCount_, *bytes, french());
     if (plan.refusal) {
         log(systemText("MapNames not saved: " + *plan.refusal + "."));
         return;
     }
+    expectLoaded(plan.patches, loadedRegion_);
     try {
         writePatches(maps_->file(), plan.patches);
     } catch (const SaveError& error) {
         log(systemText(saveFailureLine("MapNames", error)));
         return;
     }
+    loadedRegion_.update(plan.patches);
     log(QStringLiteral("Save of MapNames completed."));
 }
 
@@ -362,22 +377,26 @@ void TForm1::SaveMapPItem() {
         }
     }
     // The location and dungeon names are one save under one journal: a crash
-    // between the two must not leave a dungeon without its location.
+    // between the two must not leave a dungeon without its location. So the
+    // two completion lines follow the one commit.
     std::vector<FieldPatch> patches = locations.patches;
     patches.insert(patches.end(), dungeons.patches.begin(), dungeons.patches.end());
+    expectLoaded(patches, loadedRegion_);
     std::optional<InPlaceSave> save;
     try {
-        save.emplace(maps_->file(), std::move(patches));
+        save.emplace(maps_->file(), patches);
         save->write(locations.patches.size());
     } catch (const SaveError& error) {
         log(systemText(saveFailureLine("MAPPITEM and MAPDITEM", error)));
         return;
     }
+    if (!SaveMapDItem(*save)) return;
+    loadedRegion_.update(patches);
     log(QStringLiteral("MAPPITEM Save Completed."));
-    SaveMapDItem(*save);
+    log(QStringLiteral("Dungon Record data Save Completed."));
 }
 
-void TForm1::SaveMapDItem(InPlaceSave& save) {
+bool TForm1::SaveMapDItem(InPlaceSave& save) {
     log(QStringLiteral("Saving 'Dungeon Record Data' Region %1...").arg(regionText()));
     // The window processes its messages between the records: nothing that
     // could close the archive or change the lists may run meanwhile.
@@ -397,7 +416,7 @@ void TForm1::SaveMapDItem(InPlaceSave& save) {
         saved = false;
     }
     for (qsizetype i = 0; i < held.size(); ++i) held[i]->setEnabled(wasEnabled[i]);
-    if (saved) log(QStringLiteral("Dungon Record data Save Completed."));
+    return saved;
 }
 
 void TForm1::ExportRegion() {
@@ -414,13 +433,16 @@ void TForm1::ExportInMap() {
                 .arg(text.unmappable->describe()));
         return;
     }
+    std::optional<std::string> notDurable;
     try {
-        wright::writeWholeFile(regionMapFileName(region), text.bytes);
+        const wright::WriteOutcome outcome = wright::writeWholeFile(regionMapFileName(region), text.bytes);
+        notDurable = wright::notDurableLine(regionMapFileName(region), outcome.folderSyncFailure);
     } catch (const wright::FileError& error) {
         log(systemText(std::string("Mapnames not exported: ") + error.what() + "."));
         return;
     }
     log(QStringLiteral("Mapnames exported into Region%1.map (text file)").arg(region));
+    if (notDurable) log(systemText(*notDurable));
 }
 
 // ---- MONSTER.BSA ----
@@ -442,11 +464,11 @@ void TForm1::OpenMonster() {
     if (!path) return;
     log(QStringLiteral("Loading File MONSTER.BSA..."));
     std::unique_ptr<MonsterArchive> archive;
-    std::vector<std::string> names;
+    std::vector<std::string> fields;
     try {
         archive = std::make_unique<MonsterArchive>(wright::ui::localPath(*path));
         if (const auto& note = archive->file().recoveryNote()) log(systemText(*note));
-        names = archive->readNames(french());
+        fields = archive->readFields();
     } catch (const ArchiveRejected& why) {
         log(QStringLiteral("MONSTER.BSA not opened: %1 cannot hold the monster names: %2.")
                 .arg(*path, systemText(why.what())));
@@ -455,12 +477,15 @@ void TForm1::OpenMonster() {
         log(QStringLiteral("MONSTER.BSA not opened: %1").arg(systemText(error.what())));
         return;
     }
+    std::vector<std::string> names;
+    for (const std::string& field : fields) names.push_back(readFixedName(field, french()));
     if (const auto broken = nameWithLineBreak(names)) {
         log(QStringLiteral("MONSTER.BSA not opened: monster name %1 holds a line break, which the monster list cannot show.")
                 .arg(*broken));
         return;
     }
     monster_ = std::move(archive);
+    loadedMonsterFields_ = std::move(fields);
     monsterPage_ = CodePage::Windows1252;
     MonstersList->clear();
     QStringList lines;
@@ -480,12 +505,14 @@ void TForm1::SaveMonster() {
     for (int i = 0; i < kMonsterCount; ++i) lines << wright::ui::memoLine(MonstersList, i);
     const auto bytes = encodeLines(lines, QStringLiteral("Monster Names"), QStringLiteral("monster list"), monsterPage_);
     if (!bytes) return;
+    const std::vector<FieldPatch> patches = monster_->savePatches(*bytes, french(), &loadedMonsterFields_);
     try {
-        monster_->saveNames(*bytes, french());
+        writePatches(monster_->file(), patches);
     } catch (const SaveError& error) {
         log(systemText(saveFailureLine("Monster Names", error)));
         return;
     }
+    for (std::size_t i = 0; i < patches.size(); ++i) loadedMonsterFields_[i] = patches[i].bytes;
     log(QStringLiteral("Monster Names Saved."));
 }
 

@@ -11,6 +11,7 @@
 #include "arcwright/maps_archive.h"
 #include "arcwright/monster_names.h"
 #include "arcwright/name_field.h"
+#include "arcwright/region_records.h"
 #include "ui/text_codec.h"
 
 #include <QWidget>
@@ -88,7 +89,9 @@ private:
     // program is ending.
     bool LoadRegion();
     void RefreshNameInfo();
-    void SaveMapDItem(InPlaceSave& save);
+    // Writes the dungeon names and commits the one save of both records;
+    // whether it was saved.
+    bool SaveMapDItem(InPlaceSave& save);
     void startTimer1();
 
     FrenchLetters french() const;
@@ -112,7 +115,11 @@ private:
     std::unique_ptr<MapsArchive> maps_;
     std::int32_t mapNamesCount_ = 0;
     bool regionSound_ = false;  // whether the region in the lists was read whole
+    // The records the lists were loaded from: a save writes over nothing
+    // that another program changed since.
+    LoadedRecords loadedRegion_;
     std::unique_ptr<MonsterArchive> monster_;
+    std::vector<std::string> loadedMonsterFields_;
     // The code page the monster list is shown in: the converter turns it to
     // Cyrillic letters.
     wright::ui::CodePage monsterPage_ = wright::ui::CodePage::Windows1252;

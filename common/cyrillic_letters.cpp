@@ -23,29 +23,78 @@ struct Substitutions {
 
 constexpr Substitutions kSubstitutions;
 
+constexpr std::string_view kTagStart = "<0x";
+// "%" always marks a variable; "_" and "=" only with the markers rule.
+constexpr char kVariableMarker = '%';
+constexpr std::string_view kRuleMarkers = "_=";
+
+// The characters of a variable's name, as ranges.
+struct CharacterRange {
+    char first;
+    char last;
+};
+constexpr CharacterRange kNameCharacters[] = {{'a', 'z'}, {'0', '9'}};
+
 bool isNameCharacter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    for (const CharacterRange& range : kNameCharacters)
+        if (c >= static_cast<unsigned char>(range.first) && c <= static_cast<unsigned char>(range.last)) return true;
+    return false;
+}
+
+bool isMarker(char c, MarkersRule markers) {
+    return c == kVariableMarker || (markers == MarkersRule::On && kRuleMarkers.find(c) != std::string_view::npos);
 }
 
 }  // namespace
 
+std::optional<ProtectedRun> protectedRunAt(std::string_view text, std::size_t at, MarkersRule markers) {
+    if (at >= text.size()) return std::nullopt;
+    if (text.substr(at, kTagStart.size()) == kTagStart) {
+        const std::size_t close = text.find('>', at + 1);
+        return ProtectedRun{ProtectedRun::Kind::Tag, at, close == std::string_view::npos ? text.size() : close + 1};
+    }
+    if (!isMarker(text[at], markers)) return std::nullopt;
+    std::size_t end = at + 1;
+    while (end < text.size() && isNameCharacter(static_cast<unsigned char>(text[end]))) ++end;
+    return ProtectedRun{ProtectedRun::Kind::Variable, at, end};
+}
+
+std::vector<std::string_view> gameVariables(std::string_view text, MarkersRule markers) {
+    // Only a tag's "<" and the markers can start a run.
+    std::string starts{kTagStart.front(), kVariableMarker};
+    if (markers == MarkersRule::On) starts += kRuleMarkers;
+    std::vector<std::string_view> variables;
+    std::size_t i = 0;
+    while ((i = text.find_first_of(starts, i)) != std::string_view::npos) {
+        const std::optional<ProtectedRun> run = protectedRunAt(text, i, markers);
+        if (!run) {
+            ++i;
+            continue;
+        }
+        if (run->kind == ProtectedRun::Kind::Variable && run->end - run->begin > 1)
+            variables.push_back(text.substr(run->begin, run->end - run->begin));
+        i = run->end;
+    }
+    return variables;
+}
+
+std::string gameVariablePattern(MarkersRule markers) {
+    std::string name = "[";
+    for (const CharacterRange& range : kNameCharacters) name += std::string{range.first, '-', range.last};
+    name += "]+";
+    if (markers == MarkersRule::Off) return std::string(1, kVariableMarker) + name;
+    return "[" + std::string(1, kVariableMarker) + std::string(kRuleMarkers) + "]" + name;
+}
+
 void ConvertRusEng(std::string& text, RusEngDirection direction, MarkersRule markers) {
     const auto& table = direction == RusEngDirection::ToRus ? kSubstitutions.toRus : kSubstitutions.toEng;
-    const std::size_t n = text.size();
     std::size_t i = 0;
-    while (i < n) {
-        if (text.compare(i, 3, "<0x") == 0) {
-            const std::size_t close = text.find('>', i + 1);
-            if (close == std::string::npos) return;
-            i = close + 1;
+    while (i < text.size()) {
+        if (const std::optional<ProtectedRun> run = protectedRunAt(text, i, markers)) {
+            i = run->end;
             continue;
         }
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '%' || (markers == MarkersRule::On && (c == '_' || c == '='))) {
-            ++i;
-            while (i < n && isNameCharacter(static_cast<unsigned char>(text[i]))) ++i;
-            continue;
-        }
         text[i] = static_cast<char>(table[c]);
         ++i;
     }

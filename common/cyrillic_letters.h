@@ -7,7 +7,11 @@
 // read as a set is a one-to-one substitution.
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace wright {
 
@@ -43,5 +47,27 @@ enum class MarkersRule { Off, On };
 // rule the same after "_" and "=". Every other character of the source table
 // becomes its partner; characters of the target table or of neither stay.
 void ConvertRusEng(std::string& text, RusEngDirection direction, MarkersRule markers);
+
+// A run of text the converter leaves alone: a tag from "<0x" to its ">", or
+// a variable marker and the name after it (a run of a-z and 0-9, which may
+// be empty: the marker alone is left too).
+struct ProtectedRun {
+    enum class Kind { Tag, Variable };
+    Kind kind;
+    std::size_t begin;
+    std::size_t end;  // one past the run; the text's end for an unclosed tag
+};
+
+// The run the converter leaves alone that starts at `at`, or nothing.
+std::optional<ProtectedRun> protectedRunAt(std::string_view text, std::size_t at, MarkersRule markers);
+
+// The game variables of a text, in order: each marker with a name of at
+// least one character, outside the tags (the "=12" of "<0xFB=12>" is the
+// tag's). The markers are "%", and with the markers rule "_" and "=".
+std::vector<std::string_view> gameVariables(std::string_view text, MarkersRule markers);
+
+// The game variables as a regular expression that ECMAScript, Python and
+// Weblate read alike: "%[a-z0-9]+", or with the markers rule "[%_=][a-z0-9]+".
+std::string gameVariablePattern(MarkersRule markers);
 
 }  // namespace wright

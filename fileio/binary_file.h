@@ -1,7 +1,7 @@
 #pragma once
 // An owned std::FILE opened in binary mode. Every open, seek, read, write,
 // flush and close is checked; a failure throws FileError, whose message names
-// the file, the operation and the system's reason. The destructor closes a
+// the file, the step and the system's reason. The destructor closes a
 // file that is still open without reporting: callers that write close()
 // explicitly, so a failing close is seen.
 
@@ -12,21 +12,45 @@
 
 namespace wright {
 
+// What an access to a file was doing when it failed.
+enum class FileStep {
+    Open,
+    Create,
+    Read,
+    Write,
+    Seek,
+    Tell,
+    Flush,
+    Sync,
+    Close,
+    Rename,
+    Remove,
+    Stat,
+    Lock,
+    Chmod,
+    Chown,
+    Attributes,
+};
+
+// The step as messages word it: "open", "write", "sync", ...
+const char* stepName(FileStep step);
+
 class FileError : public std::runtime_error {
 public:
-    FileError(const std::string& path, const std::string& operation, const std::string& reason);
+    // "<path>: <step> failed: <reason>".
+    FileError(const std::string& path, FileStep step, const std::string& reason);
     // The system's failure: the reason is its text, and errorNumber() keeps it.
-    FileError(const std::string& path, const std::string& operation, int errorNumber);
+    FileError(const std::string& path, FileStep step, int errorNumber);
 
     const std::string& path() const { return path_; }
-    const std::string& operation() const { return operation_; }
+    FileStep step() const { return step_; }
     const std::string& reason() const { return reason_; }
     // The errno of a failure the system reported, or 0.
     int errorNumber() const { return errorNumber_; }
 
 private:
     std::string path_;
-    std::string operation_;
+    FileStep step_;
     std::string reason_;
     int errorNumber_ = 0;
 };
@@ -51,6 +75,8 @@ public:
     std::int64_t position();
     // The file's length; the position is left where it was.
     std::int64_t size();
+    // When the file was last modified, in nanoseconds since the epoch.
+    std::int64_t modified();
 
     // Reads up to n bytes; a short count means the file ended. A read error throws.
     std::size_t readSome(void* buffer, std::size_t n);
@@ -64,7 +90,7 @@ public:
     void close();
 
 private:
-    [[noreturn]] void fail(const std::string& operation, int error) const;
+    [[noreturn]] void fail(FileStep step, int error) const;
 
     std::string path_;
     std::FILE* file_ = nullptr;

@@ -47,9 +47,9 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 BinaryFile openForReading(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::is_directory(status)) throw FileError(path, "open", "it is a folder");
+    if (!error && std::filesystem::is_directory(status)) throw FileError(path, FileStep::Open, "it is a folder");
     if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw FileError(path, "open", "it is not a regular file");
+        throw FileError(path, FileStep::Open, "it is not a regular file");
     return BinaryFile(path, "rb");
 }
 
@@ -145,7 +145,7 @@ bool loadIMGWithPalette(IMGPicture& picture, const std::string& dir, const std::
         }
         file.close();
     } catch (const FileError& error) {
-        log(LoadStep::Stopped, "Cannot " + error.operation() + " " + error.path() + ": " + error.reason() + ".");
+        log(LoadStep::Stopped, std::string("Cannot ") + stepName(error.step()) + " " + error.path() + ": " + error.reason() + ".");
         return false;
     }
     log(LoadStep::Completed, "IMG File load completed.");

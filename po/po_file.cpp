@@ -11,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <filesystem>
+#include <optional>
 #include <fcntl.h>
 #include <iconv.h>
 #include <memory>
@@ -54,11 +56,10 @@ class Problems {
 public:
     Problems() { gProblems = &list_; }
     ~Problems() { gProblems = nullptr; }
+    bool any() const { return !list_.empty(); }
     void throwIfAny(const std::string& what) const {
         if (list_.empty()) return;
-        std::string message = what;
-        for (const std::string& p : list_) message += "\n  " + p;
-        throw PoError(message);
+        throw PoError(what, list_);
     }
 
 private:
@@ -104,17 +105,26 @@ std::string extractedComments(po_message_t m) {
     return comments;
 }
 
-// The charset a catalogue's header declares; empty when there is none, or
-// when it is a template's placeholder "CHARSET".
-std::string declaredCharset(po_file_t file) {
+// A field of a catalogue's header, trimmed; empty when there is none.
+std::string headerField(po_file_t file, const char* name) {
     // libgettextpo gives the header as a copy of its own, which the caller frees.
     const std::unique_ptr<char, decltype(&std::free)> header(const_cast<char*>(po_file_domain_header(file, nullptr)),
                                                              &std::free);
     if (!header) return {};
-    char* field = po_header_field(header.get(), "Content-Type");
+    char* field = po_header_field(header.get(), name);
     if (!field) return {};
-    const std::string contentType = field;
+    std::string value = field;
     std::free(field);
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    value.erase(value.begin(), std::find_if_not(value.begin(), value.end(), blank));
+    value.erase(std::find_if_not(value.rbegin(), value.rend(), blank).base(), value.end());
+    return value;
+}
+
+// The charset a catalogue's header declares; empty when there is none, or
+// when it is a template's placeholder "CHARSET".
+std::string declaredCharset(po_file_t file) {
+    const std::string contentType = headerField(file, "Content-Type");
     const std::size_t at = contentType.find("charset=");
     if (at == std::string::npos) return {};
     std::string charset = contentType.substr(at + 8);
@@ -167,7 +177,77 @@ private:
 
 }  // namespace
 
+namespace {
+
+// A catalogue is text: a zero byte among the first bytes of a file tells a
+// game file or a picture before the library reads it line by line.
+constexpr std::size_t kTextProbeBytes = 64 * 1024;
+
+// What of a file tells whether it is a catalogue's text: a zero byte among
+// its first bytes, and a line that starts with "msgid". Nothing when the
+// file cannot be read.
+struct TextProbe {
+    bool zeroByte = false;
+    bool msgidLine = false;
+};
+
+std::optional<TextProbe> probeText(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::nullopt;
+    TextProbe probe;
+    std::size_t total = 0;
+    bool lineStart = true;
+    std::string head;  // the start of the current line, up to the length of "msgid"
+    char chunk[16 * 1024];
+    while (!probe.msgidLine || total < kTextProbeBytes) {
+        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        if (n == 0) break;
+        if (total < kTextProbeBytes && std::memchr(chunk, 0, std::min(n, kTextProbeBytes - total))) {
+            probe.zeroByte = true;
+            break;
+        }
+        total += n;
+        for (std::size_t k = 0; k < n && !probe.msgidLine; ++k) {
+            if (chunk[k] == '\n') {
+                lineStart = true;
+                head.clear();
+                continue;
+            }
+            if (!lineStart) continue;
+            head += chunk[k];
+            if (head == "msgid") probe.msgidLine = true;
+            else if (std::string_view("msgid").substr(0, head.size()) != head) lineStart = false;
+        }
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return probe;
+}
+
+}  // namespace
+
+PoError::PoError(const std::string& heading, std::vector<std::string> problems)
+    : std::runtime_error([&] {
+          std::string message = heading;
+          for (const std::string& p : problems) message += "\n  " + p;
+          return message;
+      }()),
+      heading_(heading),
+      problems_(std::move(problems)) {}
+
+bool looksLikeCatalogue(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const std::optional<TextProbe> probe = probeText(path);
+    return probe && !probe->zeroByte && probe->msgidLine;
+}
+
 std::vector<Entry> readCatalogue(const std::string& path) {
+    return readCatalogueFile(path).entries;
+}
+
+Catalogue readCatalogueFile(const std::string& path) {
     // The library reports a file it cannot open by returning nothing; ask
     // the system first so the reason can be given.
     if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
@@ -175,8 +255,15 @@ std::vector<Entry> readCatalogue(const std::string& path) {
     } else {
         throw PoError(path + ": cannot open: " + std::strerror(errno));
     }
+    // Read line by line, a game file gives the library tens of thousands of
+    // "errors"; it is named for what it is instead.
+    const std::optional<TextProbe> probe = probeText(path);
+    if (probe && probe->zeroByte)
+        throw NotACatalogue(path + " is not a PO catalogue: it holds zero bytes, and a catalogue is text");
     Problems problems;
     FilePtr file(po_file_read(path.c_str(), &kHandler));
+    if (problems.any() && probe && !probe->msgidLine)
+        throw NotACatalogue(path + " is not a PO catalogue: it has no \"msgid\" line, and it does not read as one");
     problems.throwIfAny(path + ": not a valid PO file:");
     if (!file) throw PoError(path + ": not a valid PO file");
 
@@ -194,6 +281,8 @@ std::vector<Entry> readCatalogue(const std::string& path) {
         e.obsolete = po_message_is_obsolete(m) != 0;
         entries.push_back(std::move(e));
     }
+    Catalogue catalogue;
+    catalogue.language = headerField(file.get(), "Language");
     const std::string charset = declaredCharset(file.get());
     if (!charset.empty() && !isUtf8Name(charset)) {
         const ToUtf8 convert(path, charset);
@@ -205,7 +294,8 @@ std::vector<Entry> readCatalogue(const std::string& path) {
                 *text = convert(*text, "the entry \"" + e.context + "\"");
         }
     }
-    return entries;
+    catalogue.entries = std::move(entries);
+    return catalogue;
 }
 
 namespace {
@@ -220,7 +310,10 @@ std::string creationDate() {
     return text;
 }
 
-FilePtr buildCatalogue(const std::string& projectId, const std::vector<Entry>& entries, bool isTemplate) {
+// A template names the language of its source text (`sourceLanguage`); a
+// catalogue made here for the tools that fill in a template does not.
+FilePtr buildCatalogue(const std::string& projectId, const std::vector<Entry>& entries, bool isTemplate,
+                       const std::string& sourceLanguage = {}) {
     FilePtr file(po_file_create());
     IteratorPtr it(po_message_iterator(file.get(), nullptr));
 
@@ -238,7 +331,14 @@ FilePtr buildCatalogue(const std::string& projectId, const std::vector<Entry>& e
                                    "MIME-Version: 1.0\n"
                                    "Content-Type: text/plain; charset=UTF-8\n"
                                    "Content-Transfer-Encoding: 8bit\n";
-    po_message_set_msgstr(header, headerText.c_str());
+    if (sourceLanguage.empty()) {
+        po_message_set_msgstr(header, headerText.c_str());
+    } else {
+        // The library's own call adds the field, as it adds any other.
+        const std::unique_ptr<char, decltype(&std::free)> withLanguage(
+            po_header_set_field(headerText.c_str(), "X-Source-Language", sourceLanguage.c_str()), &std::free);
+        po_message_set_msgstr(header, withLanguage.get());
+    }
     po_message_set_fuzzy(header, isTemplate ? 1 : 0);
     po_message_insert(it.get(), header);
 
@@ -369,8 +469,10 @@ std::string withFlags(const std::string& rendered, const std::vector<Entry>& ent
 
 }  // namespace
 
-std::string templateText(const std::string& projectId, const std::vector<Entry>& entries) {
-    return withFlags(render(buildCatalogue(projectId, entries, true).get(), "the template"), entries, "the template");
+std::string templateText(const std::string& projectId, const std::vector<Entry>& entries,
+                         const std::string& sourceLanguage) {
+    return withFlags(render(buildCatalogue(projectId, entries, true, sourceLanguage).get(), "the template"), entries,
+                     "the template");
 }
 
 std::string catalogueText(const std::string& projectId, const std::vector<Entry>& entries) {

@@ -107,7 +107,7 @@ RecordTable parseQuestFile(std::string_view image) {
     return recordsFrom(extents, image, 0);
 }
 
-RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress) {
+RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress, FileStamp* stamp) {
     // The system opens a folder too, and gives it a length that is no file's.
     std::error_code statusError;
     const auto status = std::filesystem::status(path, statusError);
@@ -119,26 +119,24 @@ RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress)
         if (progress) progress(ReadStep::Header);
         const std::int64_t fileSize = file.size();
         checkFileSize(static_cast<std::uint64_t>(fileSize));
-        std::string header(kHeaderSize, '\0');
+        // The whole file in one read, bounded above: the index, the records,
+        // and what a save checks is still there.
+        std::string image(static_cast<std::size_t>(fileSize), '\0');
         file.seek(0);
-        file.readExact(header.data(), header.size());
-        const std::size_t count = countFromHeader(header);
+        file.readExact(image.data(), image.size());
+        const std::int64_t modified = file.modified();
+        file.close();
+        const std::size_t count = countFromHeader(image);
         checkIndexFits(count, static_cast<std::uint64_t>(fileSize));
-        std::string index(count * kIndexEntrySize, '\0');
-        file.readExact(index.data(), index.size());
-        const auto extents = extentsFromIndex(index, count, static_cast<std::uint64_t>(fileSize));
+        const auto extents =
+            extentsFromIndex(std::string_view(image).substr(kHeaderSize), count, static_cast<std::uint64_t>(fileSize));
 
         if (progress) progress(ReadStep::Records);
-        // Every record lies between the first offset and the end of the file,
-        // which the checks above bound by the records' sizes: one block read.
-        const std::uint32_t base = extents.front().offset;
-        std::string body(static_cast<std::size_t>(fileSize - base), '\0');
-        file.seek(base);
-        file.readExact(body.data(), body.size());
-        file.close();
-        return recordsFrom(extents, body, base);
+        RecordTable table = recordsFrom(extents, image, 0);
+        if (stamp) *stamp = FileStamp{fileSize, modified, std::move(image)};
+        return table;
     } catch (const FileError& error) {
-        throw QuestFileError("cannot " + error.operation() + " the file: " + error.reason());
+        throw QuestFileError(std::string("cannot ") + stepName(error.step()) + " the file: " + error.reason());
     }
 }
 
@@ -193,42 +191,52 @@ std::string questFileImage(const RecordTable& table) {
 
 namespace {
 
-class WriterSink final : public ByteSink {
-public:
-    explicit WriterSink(FileWriter& out) : out_(out) {}
-    void write(std::string_view bytes) override { out_.write(bytes); }
-
-private:
-    FileWriter& out_;
-};
-
 }  // namespace
 
 QuestFileError saveFailure(const FileError& error) {
     if (dynamic_cast<const ReadOnlyFileError*>(&error)) return QuestFileError(error.reason());
-    const std::string& step = error.operation();
-    const char* what = step == "create" || step == "open" ? "cannot create the file: "
-                       : step == "sync"                   ? "cannot write the file to disk: "
-                       : step == "rename" || step == "sync folder" ? "cannot save the file: "
-                                                                   : "cannot write the file: ";
+    if (dynamic_cast<const ChangedFileError*>(&error))
+        return QuestFileError("it was changed by another program since it was loaded");
+    if (dynamic_cast<const HardLinkedFileError*>(&error)) return QuestFileError(error.reason());
+    const char* what = "cannot write the file: ";
+    switch (error.step()) {
+        case FileStep::Create:
+        case FileStep::Open: what = "cannot create the file: "; break;
+        case FileStep::Sync: what = "cannot write the file to disk: "; break;
+        case FileStep::Rename: what = "cannot save the file: "; break;
+        default: break;
+    }
     return QuestFileError(what + error.reason());
 }
 
-void saveQuestFile(const std::string& path, RecordTable& table, const WriteProgress& progress) {
+QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const WriteProgress& progress,
+                         const FileStamp* expected) {
     checkWritable(table);
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) throw QuestFileError("it is not a regular file");
     std::vector<std::uint32_t> offsets;
+    QuestSaved saved;
     try {
-        FileWriter out(path);
+        FileWriter out(path, expected ? std::optional<FileStamp>(*expected) : std::nullopt);
         if (progress) progress(WriteStep::Created);
-        WriterSink sink(out);
+        struct Image final : ByteSink {
+            FileWriter& out;
+            std::string bytes;
+            explicit Image(FileWriter& o) : out(o) {}
+            void write(std::string_view b) override {
+                out.write(b);
+                bytes.append(b);
+            }
+        } sink(out);
         offsets = WriteQuestFile(table, sink, progress);
         out.commit();
+        saved.written = out.writtenStamp(std::move(sink.bytes));
+        saved.folderSyncFailure = out.folderSyncFailure();
     } catch (const FileError& error) {
         throw saveFailure(error);
     }
     for (std::size_t i = 0; i < table.size(); ++i) table[i].offset = offsets[i];
+    return saved;
 }
 
 }  // namespace wright::questwright

@@ -17,10 +17,12 @@
 // consistent.
 
 #include "fileio/binary_file.h"
+#include "fileio/file_writer.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,8 +78,10 @@ using ReadProgress = std::function<void(ReadStep)>;
 RecordTable parseQuestFile(std::string_view image);
 
 // Opens the file for reading only, validates and reads it, and closes it.
-// Throws QuestFileError; on a throw nothing of the file is kept.
-RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress = {});
+// Throws QuestFileError; on a throw nothing of the file is kept. With
+// `stamp`, also what was read, so that a save can tell whether another
+// program changed the file since.
+RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress = {}, FileStamp* stamp = nullptr);
 
 // Where a quest's bytes go. A failing sink throws; the writer stops there.
 class ByteSink {
@@ -109,11 +113,21 @@ std::vector<std::uint32_t> WriteQuestFile(const RecordTable& table, ByteSink& si
 std::string questFileImage(const RecordTable& table);
 
 // Rewrites the file at path whole through the file writer (a temporary file
-// beside it, synced and renamed over it, keeping the file's permissions). A
-// file that is read-only or not a regular file is refused. Only after the
-// rename succeeded are the table's offsets replaced by the written ones. On
-// any failure QuestFileError is thrown and the file on disk is as it was.
-void saveQuestFile(const std::string& path, RecordTable& table, const WriteProgress& progress = {});
+// beside it, synced and renamed over it, keeping the file's owner, attributes
+// and permissions). A file that is read-only, not a regular file or of more
+// than one name is refused, and so is one that no longer matches `expected`
+// (another program changed it since it was read). Only after the rename
+// succeeded are the table's offsets replaced by the written ones; the stamp
+// of the file written is returned, with a folder sync that failed. On any failure QuestFileError is thrown
+// and the file on disk is as it was.
+struct QuestSaved {
+    FileStamp written;  // what the file holds now
+    // Set when the file is in place but the folder's sync failed: whether
+    // the save lasts a power cut is not known.
+    std::optional<FileError> folderSyncFailure;
+};
+QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const WriteProgress& progress = {},
+                         const FileStamp* expected = nullptr);
 
 // The reason a save gives for a failure of the file writer.
 QuestFileError saveFailure(const FileError& error);

@@ -165,4 +165,50 @@ void ParseRecordText(std::string_view text, QRCRecord& record, FrenchLetters fre
     record.data = std::move(bytes);
 }
 
+std::vector<RecordTag> recordTags(std::string_view text) {
+    std::vector<RecordTag> tags;
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::string_view head = text.substr(i, kTagLength);
+        if (head == kArgumentTag) {
+            const std::size_t close = text.find('>', i + kTagLength);
+            if (close == std::string_view::npos) break;
+            const std::optional<std::int32_t> value = parseTagArgument(text.substr(i + kTagLength, close - i - kTagLength));
+            std::optional<unsigned char> argument;
+            if (value) argument = static_cast<unsigned char>(static_cast<std::uint32_t>(*value) & 0xFFu);
+            tags.push_back({kArgumentByte, argument, text.substr(i, close + 1 - i)});
+            i = close + 1;
+            continue;
+        }
+        bool tagged = false;
+        for (const PlainTag& tag : kPlainTags) {
+            if (head != tag.text) continue;
+            tags.push_back({tag.byte, std::nullopt, head});
+            tagged = true;
+            break;
+        }
+        i += tagged ? kTagLength : 1;
+    }
+    return tags;
+}
+
+std::string tagSpelling(const RecordTag& tag) {
+    if (tag.byte != kArgumentByte) return std::string(tag.text);
+    if (!tag.argument) return std::string(tag.text);
+    return std::string(kArgumentTag) + std::to_string(*tag.argument) + ">";
+}
+
+bool isLineTag(unsigned char byte) {
+    for (const PlainTag& tag : kPlainTags)
+        if (tag.byte == byte) return tag.lineBreak;
+    return false;
+}
+
+std::string recordTagPattern() {
+    // The display writes an argument in decimal, without a sign.
+    std::string pattern = std::string(kArgumentTag) + "[0-9]+>";
+    for (const PlainTag& tag : kPlainTags) pattern += "|" + std::string(tag.text);
+    return pattern;
+}
+
 }  // namespace wright::questwright

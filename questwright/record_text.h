@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wright::questwright {
 
@@ -62,5 +63,30 @@ std::string ParseRecordText(std::string_view text, FrenchLetters french);
 // Replaces the record's bytes by those of the text; on a refusal the record
 // is left as it was and the error is thrown.
 void ParseRecordText(std::string_view text, QRCRecord& record, FrenchLetters french);
+
+// A tag of the notation as the parser reads it from a text.
+struct RecordTag {
+    unsigned char byte;  // the control byte, 0xFB to 0xFF
+    // For 0xFB, the argument byte, when its text is an integer (the low 8
+    // bits of its value, as the parser stores it).
+    std::optional<unsigned char> argument;
+    std::string_view text;  // as written, "<0xFB=" up to its ">" included
+};
+
+// The tags of a text in order: the exact forms the parser knows, nothing
+// that only looks like one; an "<0xFB=" without its ">" is none.
+std::vector<RecordTag> recordTags(std::string_view text);
+
+// A tag as the display writes it: "<0xFB=64>", "<0xFC>" (without the line
+// break). An argument that is not an integer keeps its text.
+std::string tagSpelling(const RecordTag& tag);
+
+// Whether the byte a tag stands for is one of the line and page breaks
+// (0xFC, 0xFD, 0xFF), after which the display puts a line break.
+bool isLineTag(unsigned char byte);
+
+// The tags of the notation as a regular expression that ECMAScript, Python
+// and Weblate read alike, each tag in the spelling the display writes.
+std::string recordTagPattern();
 
 }  // namespace wright::questwright

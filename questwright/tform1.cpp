@@ -60,6 +60,7 @@ QString TForm1::questPath() const {
 }
 
 void TForm1::releaseQuest() {
+    loadedStamp_.reset();
     RecordTable_.clear();
     RecordTable_.shrink_to_fit();
     {
@@ -115,19 +116,23 @@ void TForm1::finishExport(FileWriter& out, const std::string& text, const QStrin
         return;
     }
     Log->appendLine(QStringLiteral("File ") + name + QStringLiteral(" generated"));
+    if (const auto notDurable = notDurableLine(name.toStdString(), out.folderSyncFailure()))
+        Log->appendLine(systemText(*notDurable));
 }
 
 bool TForm1::loadQuest(const QString& path, LoadLines lines) {
     const bool list = lines == LoadLines::QuestList;
     try {
+        loadedStamp_.emplace();
         RecordTable_ = ReadQuestFile(ui::localPath(path), [&](ReadStep step) {
             if (step == ReadStep::Header) {
                 Log->appendLine(list ? QStringLiteral("Read Header...") : QStringLiteral("Load Header..."));
             } else {
                 Log->appendLine(list ? QStringLiteral("Read quest...") : QStringLiteral("Load File..."));
             }
-        });
+        }, &*loadedStamp_);
     } catch (const QuestFileError& error) {
+        loadedStamp_.reset();
         // Nothing of a refused file is kept; selecting it again retries.
         Log->appendLine(QStringLiteral("Cannot load %1: %2").arg(QRCName, systemText(error.what())));
         QRCName.clear();
@@ -157,6 +162,13 @@ void TForm1::SelectDirClick() {
     QRCDir = *chosen;
     releaseQuest();
     QRCName.clear();
+    // What a killed save of a set of quests (wright's import) left is
+    // finished before the folder is listed.
+    try {
+        for (const std::string& note : finishInterruptedWrites(ui::localPath(QRCDir))) Log->appendLine(systemText(note));
+    } catch (const FileError& error) {
+        Log->appendLine(systemText(error.what()));
+    }
     {
         const QSignalBlocker block(QRCList);
         QRCList->clear();
@@ -324,11 +336,17 @@ bool TForm1::SaveQRCFileClick() {
     }
     Log->clear();
     Log->appendLine(QStringLiteral("Open File ") + QRCName + QStringLiteral("..."));
+    std::optional<std::string> notDurable;
     try {
-        saveQuestFile(ui::localPath(questPath()), RecordTable_, [this](WriteStep step) {
-            Log->appendLine(step == WriteStep::Created ? QStringLiteral("Write Header...")
-                                                       : QStringLiteral("Save Quest..."));
-        });
+        QuestSaved saved = saveQuestFile(
+            ui::localPath(questPath()), RecordTable_,
+            [this](WriteStep step) {
+                Log->appendLine(step == WriteStep::Created ? QStringLiteral("Write Header...")
+                                                           : QStringLiteral("Save Quest..."));
+            },
+            loadedStamp_ ? &*loadedStamp_ : nullptr);
+        loadedStamp_ = std::move(saved.written);
+        notDurable = notDurableLine(QRCName.toStdString(), saved.folderSyncFailure);
     } catch (const QuestFileError& error) {
         const QString reason = systemText(error.what());
         refuse(QStringLiteral("Save QRC File"), QStringLiteral("Cannot save %1: %2").arg(QRCName, reason),
@@ -337,6 +355,7 @@ bool TForm1::SaveQRCFileClick() {
     }
     QuestModified = false;
     Log->appendLine(QStringLiteral("File ") + QRCName + QStringLiteral(" saved."));
+    if (notDurable) Log->appendLine(systemText(*notDurable));
     return true;
 }
 
@@ -371,11 +390,20 @@ void TForm1::CloseQRCFile() {
         if (chosen) {
             Log->clear();
             Log->appendLine(QStringLiteral("Save File..."));
+            // Over the file the quest came from, what another program wrote
+            // there since is not written over.
+            const bool sameFile = !QRCName.isEmpty() && QFileInfo(*chosen).exists() &&
+                                  QFileInfo(*chosen).canonicalFilePath() == QFileInfo(questPath()).canonicalFilePath();
+            std::optional<std::string> notDurable;
             try {
-                saveQuestFile(ui::localPath(*chosen), RecordTable_, [this](WriteStep step) {
-                    Log->appendLine(step == WriteStep::Created ? QStringLiteral("File opened...")
-                                                               : QStringLiteral("Write Header..."));
-                });
+                const QuestSaved saved = saveQuestFile(
+                    ui::localPath(*chosen), RecordTable_,
+                    [this](WriteStep step) {
+                        Log->appendLine(step == WriteStep::Created ? QStringLiteral("File opened...")
+                                                                   : QStringLiteral("Write Header..."));
+                    },
+                    sameFile && loadedStamp_ ? &*loadedStamp_ : nullptr);
+                notDurable = notDurableLine(QFileInfo(*chosen).fileName().toStdString(), saved.folderSyncFailure);
             } catch (const QuestFileError& error) {
                 // The quest stays open with its edits.
                 const QString name = QFileInfo(*chosen).fileName();
@@ -385,6 +413,7 @@ void TForm1::CloseQRCFile() {
                 return;
             }
             Log->appendLine(QStringLiteral("File saved."));
+            if (notDurable) Log->appendLine(systemText(*notDurable));
         }
     } else {
         Log->appendLine(QStringLiteral("File closed."));

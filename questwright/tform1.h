@@ -124,6 +124,9 @@ private:
     QString QRCDir = QStringLiteral(".");
     QString QRCName;
     RecordTable RecordTable_;
+    // What the quest file held when it was loaded or last saved: a save over
+    // a file another program changed since is refused.
+    std::optional<FileStamp> loadedStamp_;
     bool QuestModified = false;
     // The file name the hidden close proposes: the path the hidden open read.
     QString saveDialogFileName_;

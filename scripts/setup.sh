@@ -8,8 +8,9 @@ WRIGHT_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libbenchmark-dev
-  libgettextpo-dev gettext libpng-dev libunistring-dev
+  libgettextpo-dev gettext libpng-dev zlib1g-dev libunistring-dev
   translate-toolkit
+  strace
   xvfb xauth x11-utils
   fonts-liberation fonts-dejavu-core
 )

@@ -12,47 +12,40 @@
 #include "wright/catalogue.h"
 #include "wright/cli.h"
 
-#include "arcwright/archive_file.h"
-#include "arcwright/in_place_save.h"
+#include "fileio/in_place_save.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <ostream>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace wright::cli {
 
-inline void reportRecovery(const arcwright::ArchiveFile& file, Streams io) {
+inline void reportRecovery(const ArchiveFile& file, Streams io) {
     if (const auto& note = file.recoveryNote()) io.err << *note << "\n";
-}
-
-// Whether the folder of the archive at `path` lets this process create the
-// rollback journal an in-place save writes beside it; Refused when not.
-inline void checkJournalFolder(const std::string& path) {
-    const std::string parent = std::filesystem::path(path).parent_path().string();
-    const std::string folder = parent.empty() ? std::string(".") : parent;
-    // With the effective ids and capabilities, those the journal's creation
-    // is made with (access() would raise root's to its permitted ones).
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw Refused(path + ": the import could not be written: its folder does not take the save's journal: " +
-                      systemReason(errno));
 }
 
 struct ArchivePlan {
     ImportTally tally;
     std::vector<Problem> problems;
     std::vector<std::string> warnings;
-    std::vector<arcwright::FieldPatch> patches;
+    std::vector<FieldPatch> patches;
 };
 
+// A failed save, worded as the windows word it; a save whose every field is
+// on the disk but whose journal's removal may not last has a status of its own.
+[[noreturn]] inline void refuseSave(const std::string& path, const SaveError& error) {
+    std::string line = saveFailureLine(path, error);
+    if (!line.empty() && line.back() == '.') line.pop_back();
+    if (error.outcome() == SaveOutcome::DurabilityUnknown) throw NotDurable(line);
+    throw Refused(line);
+}
+
 template <class Archive>
-void importIntoArchive(const ImportRequest& request, Archive (*open)(const std::string& path, arcwright::Access),
+void importIntoArchive(const ImportRequest& request, Archive (*open)(const std::string& path, Access),
                        ArchivePlan (*plan)(Archive& archive, const ImportRequest& request), Streams io) {
     ArchivePlan checked = [&] {
-        Archive archive = open(request.target, arcwright::Access::ReadOnly);
+        Archive archive = open(request.target, Access::ReadOnly);
         reportRecovery(archive.file(), io);
+        ReadingLock reading(archive.file());
         return plan(archive, request);
     }();
     printWarnings(io.err, request.catalogueName, checked.warnings);
@@ -63,23 +56,26 @@ void importIntoArchive(const ImportRequest& request, Archive (*open)(const std::
     };
 
     if (!checked.patches.empty()) {
-        // A dry run opens the archive for writing as the import does, and
-        // asks whether its folder takes the save's journal, then stops.
-        Archive archive = open(request.target, arcwright::Access::ReadWrite);
-        checked = plan(archive, request);
-        if (!checked.problems.empty()) refuseImport(request.catalogueName, checked.problems);
-        if (request.dryRun) {
-            checkJournalFolder(request.target);
-            report(true);
-            return;
-        }
+        // Planned again under the exclusive lock and written under the same
+        // lock, so no other program's save falls between what is read and
+        // what is written. A dry run opens the archive for writing as the
+        // import does, and asks whether its folder takes the save's journal,
+        // then stops.
+        Archive archive = open(request.target, Access::ReadWrite);
         try {
-            arcwright::writePatches(archive.file(), checked.patches);
-        } catch (const arcwright::SaveError& error) {
-            const bool written = error.outcome() == arcwright::SaveOutcome::DurabilityUnknown;
-            throw Refused(request.target + (written ? ": written, but whether the save lasts is not known: "
-                                                    : ": not written: ") +
-                          error.what());
+            ArchiveLock held(archive.file(), request.dryRun ? LockKind::Shared : LockKind::Exclusive);
+            checked = plan(archive, request);
+            if (!checked.problems.empty()) refuseImport(request.catalogueName, checked.problems);
+            if (request.dryRun) {
+                checkJournalFolder(archive.file());
+                report(true);
+                return;
+            }
+            writePatches(archive.file(), checked.patches);
+        } catch (const SaveError& error) {
+            refuseSave(request.target, error);
+        } catch (const FileError& error) {
+            throw Refused(request.target + ": the import could not be written: " + error.what());
         }
     }
     report(request.dryRun);

@@ -1,10 +1,13 @@
 #include "wright/cli.h"
 
 #include "fileio/file_writer.h"
+#include "po/po_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <regex>
 
 namespace wright::cli {
 namespace {
@@ -36,7 +39,10 @@ void overview(std::ostream& out) {
            "into a fresh copy of the new originals.\n"
            "\nRun 'wright COMMAND --help' for a command's actions and options,\n"
            "'wright --version' for the version.\n"
-           "Exit status: 0 done, 1 input refused (nothing was written), 2 usage error.\n";
+           "Exit status: 0 done; 1 input refused, nothing written; 2 usage error;\n"
+           "3 written, but not settled: a sync failed after the files were in place\n"
+           "(check the disk, and run again), or a set of quest files stopped part way\n"
+           "(the next run over the folder puts the rest in place).\n";
 }
 
 }  // namespace
@@ -68,6 +74,16 @@ bool typographyOption(const Options& options) {
     return true;
 }
 
+std::string sourceLanguageOption(const Options& options) {
+    const std::optional<std::string> language = options.value("source-language");
+    if (!language) return po::kDefaultSourceLanguage;
+    // ll, lll, ll_CC, ll@variant: the forms of a header's Language field.
+    static const std::regex form("[a-z]{2,3}([_-][A-Za-z0-9]{2,8})?(@[a-z]+)?");
+    if (!std::regex_match(*language, form))
+        throw UsageError("--source-language takes a language code such as en, fr or pt_BR, not '" + *language + "'");
+    return *language;
+}
+
 std::string outputOption(const Options& options) {
     const std::optional<std::string> path = options.value("output");
     if (!path || path->empty()) throw UsageError("missing -o FILE: where to write");
@@ -79,16 +95,22 @@ void refuseFolder(const std::string& path) {
     if (std::filesystem::is_directory(path, error)) throw Refused(path + ": is a folder, not a file");
 }
 
+void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcome) {
+    for (const std::string& note : outcome.notes) io.err << note << "\n";
+    if (outcome.folderSyncFailure)
+        throw NotDurable(path + ": written, but whether it lasts is not known: " + outcome.folderSyncFailure->what());
+}
+
 void writeOutput(Streams io, const std::string& path, std::string_view bytes) {
     if (path != "-") {
         refuseFolder(path);
-        writeWholeFile(path, bytes);
+        reportWrite(io, path, writeWholeFile(path, bytes));
         return;
     }
     errno = 0;
     io.out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     io.out.flush();
-    if (!io.out) throw FileError("standard output", "write", errno ? errno : EIO);
+    if (!io.out) throw FileError("standard output", FileStep::Write, errno ? errno : EIO);
 }
 
 std::ostream& reportStream(Streams io, const std::string& output) {
@@ -99,27 +121,48 @@ std::string counted(std::size_t count, const std::string& one, const std::string
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string listing(const std::string& heading, const std::vector<std::string>& lines) {
+    std::string text = heading;
+    const std::size_t shown = std::min(lines.size(), kListedProblems);
+    for (std::size_t k = 0; k < shown; ++k) text += "\n  " + lines[k];
+    if (lines.size() > shown) text += "\n  ... and " + std::to_string(lines.size() - shown) + " more";
+    return text;
+}
+
 void runTextCommand(const std::vector<std::string>& args, Streams io, const TextCommand& command) {
     Options options = parseOptions(args, {{"output", 'o', true},
                                           {"letters", 0, true},
                                           {"source-letters", 0, true},
+                                          {"source-language", 0, true},
                                           {"typography", 0, true},
+                                          {"allow-tag-changes", 0, false},
                                           {"dry-run", 0, false}});
     if (options.has("help")) {
         io.out << command.help
                << "Options:\n"
                   "  -o, --output FILE   the template to write (export)\n"
+                  "  --source-language LANG\n"
+                  "                      the language of the text the game's files hold now,\n"
+                  "                      written in the template as X-Source-Language for\n"
+                  "                      translation tools (export); en by default\n"
                   "  --source-letters L  the view of the text the game's files hold now, the\n"
                   "                      templates' source text: french (default): accented\n"
                   "                      letters for the game's codes; russian: Cyrillic for\n"
                   "                      the codes of Russian letters; none: the bytes as\n"
                   "                      Windows-1252\n"
-                  "  --letters L         the view of the translations (import), french (default),\n"
-                  "                      russian or none; each view takes only the letters the\n"
-                  "                      game's font holds, none takes every byte\n"
-                  "  --typography ascii  write the quotes, dashes, ellipses and no-break spaces\n"
-                  "                      that editors put in as the game's ' \" - ... and space\n"
-                  "                      (import); without it they are refused\n"
+                  "  --letters L         the view of the translations (import), french, russian\n"
+                  "                      or none; each view takes only the letters the game's\n"
+                  "                      font holds (and those the entry's source shows), none\n"
+                  "                      takes every byte. Without it, the catalogue's Language\n"
+                  "                      chooses: russian for ru (and bg), french otherwise\n"
+                  "  --typography ascii  write the quotes, dashes, ellipses, no-break spaces and\n"
+                  "                      Ё that editors put in as the game's ' \" - ... space and\n"
+                  "                      Е, and drop the no-break spaces of French typography\n"
+                  "                      inside guillemets and before ; : ! ? (import); without\n"
+                  "                      it they are refused\n"
+                  "  --allow-tag-changes take translations whose <0xFB=n>, <0xFE> or variables\n"
+                  "                      (%name, and in quests _name and =name) are not those of\n"
+                  "                      their source, with a warning for each (import)\n"
                   "  --dry-run           check and report, write nothing (import)\n"
                   "  -h, --help          this text\n\n"
                   "Workflow: export the template from the game's original files, kept as they\n"
@@ -132,9 +175,11 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
                   "'msgmerge --previous -U CATALOGUE.po NEW.pot', and import into a fresh copy.\n"
                   "Each template entry has a \"#:\" reference (file, and region or record), so\n"
                   "'msggrep -N' splits a catalogue; names carry Weblate's max-length flag, quest\n"
-                  "records a placeholders flag for the tags. msginit and msgmerge drop such\n"
-                  "flags; translate-toolkit's pot2po keeps them. A catalogue in another charset\n"
-                  "than UTF-8 is converted from the one its header declares.\n";
+                  "records (and names with variables) a placeholders flag for the tags and the\n"
+                  "variables. msginit, msgmerge and Poedit drop such flags; translate-toolkit's\n"
+                  "pot2po keeps them. Whatever the tool did, the import checks the lengths, the\n"
+                  "tags and the variables itself. A catalogue in another charset than UTF-8 is\n"
+                  "converted from the one its header declares.\n";
         return;
     }
     if (options.arguments.empty()) throw UsageError("missing action: export or import");
@@ -146,9 +191,12 @@ void runTextCommand(const std::vector<std::string>& args, Streams io, const Text
     if (action == "export") {
         if (options.has("dry-run")) throw UsageError("--dry-run is an option of import");
         if (options.value("typography")) throw UsageError("--typography is an option of import");
+        if (options.has("allow-tag-changes")) throw UsageError("--allow-tag-changes is an option of import");
+        sourceLanguageOption(options);
         command.exportAction(options, io);
     } else if (action == "import") {
         if (options.value("output")) throw UsageError("-o is an option of export");
+        if (options.value("source-language")) throw UsageError("--source-language is an option of export");
         command.importAction(options, io);
     } else {
         throw UsageError("unknown action '" + action + "': export or import");
@@ -180,6 +228,9 @@ int run(const std::vector<std::string>& args, Streams io) {
         } catch (const Refused& error) {
             io.err << "wright " << command.name << ": " << error.what() << "\n";
             return kExitRefused;
+        } catch (const NotDurable& error) {
+            io.err << "wright " << command.name << ": " << error.what() << "\n";
+            return kExitNotDurable;
         } catch (const std::exception& error) {
             // A catalogue that cannot be read or written, a file error a
             // command did not word itself: the message names the file.

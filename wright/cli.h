@@ -6,6 +6,8 @@
 #include "wright/game_text.h"
 #include "wright/options.h"
 
+#include "fileio/file_writer.h"
+
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ Letters lettersOption(const Options& options);  // --letters, french when absent
 Letters sourceLettersOption(const Options& options);
 // --typography: true for "ascii", false when absent.
 bool typographyOption(const Options& options);
+// --source-language: the language of the templates' source text, en when
+// absent; a language code as PO headers write it ("en", "fr", "pt_BR").
+std::string sourceLanguageOption(const Options& options);
 std::string outputOption(const Options& options);  // -o/--output, required
 
 // Refuses (Refused) a path that names a folder where a file is expected:
@@ -37,6 +42,9 @@ void refuseFolder(const std::string& path);
 // Writes an output whole: "-" is standard output (io.out), anything else goes
 // through the file writer. Throws wright::FileError when it cannot be written.
 void writeOutput(Streams io, const std::string& path, std::string_view bytes);
+// Says on io.err what a write finished or removed of interrupted writes, and
+// throws NotDurable when the write is done but its folder's sync failed.
+void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcome);
 // Where the line that reports a written output goes: io.out, or io.err when
 // the output itself is standard output.
 std::ostream& reportStream(Streams io, const std::string& output);
@@ -44,9 +52,16 @@ std::ostream& reportStream(Streams io, const std::string& output);
 // A count and its noun in the number the count takes: "1 name", "3 names".
 std::string counted(std::size_t count, const std::string& one, const std::string& many);
 
+// Every list of problems a command prints is cut after this many lines: a
+// person reads the first ones and the count of the rest, not a flood.
+inline constexpr std::size_t kListedProblems = 20;
+// A heading and its lines, each on a line of its own after two spaces; past
+// kListedProblems lines, "  ... and 4980 more" stands for the rest.
+std::string listing(const std::string& heading, const std::vector<std::string>& lines);
+
 // A command with an export and an import action, and the options they take:
-// -o/--output, --letters and --source-letters; --dry-run and --typography
-// for import.
+// -o/--output, --letters and --source-letters; --source-language for
+// export; --dry-run, --typography and --allow-tag-changes for import.
 struct TextCommand {
     const char* help;
     void (*exportAction)(const Options& options, Streams io);

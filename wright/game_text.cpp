@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace wright::cli {
 namespace {
@@ -87,7 +89,21 @@ constexpr Fold kTypography[] = {
     {0x2026, "..."},                                                                 // ellipsis
     {0x2010, "-"},   {0x2011, "-"},  {0x2012, "-"}, {0x2013, "-"}, {0x2014, "-"},     // hyphens and dashes
     {0x00A0, " "},   {0x2007, " "},  {0x202F, " "},                                   // no-break spaces
+    {0x0401, "\u0415"}, {0x0451, "\u0435"},                                           // Ё ё as Е е
 };
+
+constexpr char32_t kCapitalYo = 0x0401;
+constexpr char32_t kSmallYo = 0x0451;
+
+bool isNoBreakSpace(char32_t c) {
+    return c == 0x00A0 || c == 0x2007 || c == 0x202F;
+}
+
+// Whether a no-break space between `before` and `after` is one of French
+// typography: just inside guillemets, or before a high punctuation mark.
+bool isFrenchSpacing(char32_t before, char32_t after) {
+    return before == 0x00AB || after == 0x00BB || after == ';' || after == ':' || after == '!' || after == '?';
+}
 
 const char* typographyFold(char32_t c) {
     for (const Fold& fold : kTypography)
@@ -126,25 +142,15 @@ bool isCyrillicLetter(char32_t c) {
     return c >= 0x0410 && c <= 0x044F;
 }
 
-bool isVariableCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
 // Where the run that starts at `i` ends, when the view takes it as it is:
 // the tags of a record, and in the Russian view what the converter leaves
 // alone; `i` itself otherwise.
 std::size_t skipTakenRun(std::string_view s, std::size_t i, Letters letters, TextKind kind) {
     const std::string_view rest = s.substr(i);
     if (letters == Letters::Russian) {
-        if (rest.substr(0, 3) == "<0x") {
-            const std::size_t close = s.find('>', i);
-            return close == std::string_view::npos ? s.size() : close + 1;
-        }
-        const bool marker = s[i] == '%' || (kind == TextKind::Record && (s[i] == '_' || s[i] == '='));
-        if (!marker) return i;
-        std::size_t end = i + 1;
-        while (end < s.size() && isVariableCharacter(s[end])) ++end;
-        return end;
+        const std::optional<ProtectedRun> run =
+            protectedRunAt(s, i, kind == TextKind::Record ? MarkersRule::On : MarkersRule::Off);
+        return run ? run->end : i;
     }
     if (kind != TextKind::Record) return i;
     if (rest.substr(0, 6) == "<0xFB=") {
@@ -239,28 +245,46 @@ std::string composed(std::string_view utf8) {
     return std::string(reinterpret_cast<const char*>(result.get()), length);
 }
 
-std::string foldTypography(std::string_view utf8, std::size_t& replaced) {
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
+std::string foldTypography(std::string_view utf8, TypographyCount& count) {
+    std::vector<std::pair<char32_t, std::string_view>> characters;  // each with its bytes
+    for (std::size_t i = 0; i < utf8.size();) {
         const std::size_t at = i;
         const std::optional<char32_t> c = nextCodePoint(utf8, i);
         if (!c) return std::string(utf8);  // not UTF-8: fromUtf8 says where
-        if (const char* fold = typographyFold(*c)) {
+        characters.emplace_back(*c, utf8.substr(at, i - at));
+    }
+    std::string out;
+    out.reserve(utf8.size());
+    TypographyCount counted;
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+        const char32_t c = characters[k].first;
+        const char32_t before = k > 0 ? characters[k - 1].first : 0;
+        const char32_t after = k + 1 < characters.size() ? characters[k + 1].first : 0;
+        if (isNoBreakSpace(c) && isFrenchSpacing(before, after)) {
+            ++counted.removed;
+        } else if (const char* fold = typographyFold(c)) {
             out += fold;
-            ++count;
+            ++counted.replaced;
         } else {
-            out.append(utf8.substr(at, i - at));
+            out.append(characters[k].second);
         }
     }
-    replaced += count;
+    count.replaced += counted.replaced;
+    count.removed += counted.removed;
     return out;
 }
 
-std::optional<std::string> outsideAlphabet(std::string_view utf8, Letters letters, TextKind kind) {
+std::optional<std::string> outsideAlphabet(std::string_view utf8, Letters letters, TextKind kind,
+                                           std::string_view source) {
     if (letters == Letters::None) return std::nullopt;  // every byte; fromUtf8 names what no byte holds
+    const auto sourceShows = [source](char32_t c) {
+        for (std::size_t i = 0; i < source.size();) {
+            const std::optional<char32_t> s = nextCodePoint(source, i);
+            if (!s) return false;
+            if (*s == c) return true;
+        }
+        return false;
+    };
     std::size_t i = 0;
     std::size_t character = 0;
     while (i < utf8.size()) {
@@ -285,14 +309,19 @@ std::optional<std::string> outsideAlphabet(std::string_view utf8, Letters letter
             if (const char32_t letter = cyrillicLetterOf(*c))
                 why = " is the game's code for " + describeCodePoint(letter) + ": the game would show that letter";
         }
+        if (why.empty() && sourceShows(*c)) continue;
         if (why.empty()) {
             why = std::string(" is not in the game's alphabet with --letters ") + std::string(lettersName(letters));
-            if (const char* fold = typographyFold(*c))
+            const bool cyrillic = *c >= 0x0400 && *c < 0x0500;
+            if (letters == Letters::French && cyrillic)
+                why += " (--letters russian takes Cyrillic)";
+            else if (*c == kCapitalYo || *c == kSmallYo)
+                why += std::string(" (the game's letters have no ") + (*c == kCapitalYo ? "Ё: write Е" : "ё: write е") +
+                       ", as --typography ascii does)";
+            else if (const char* fold = typographyFold(*c))
                 why += std::string(" (--typography ascii writes it as ") + (*fold == ' ' ? "a space" : fold) + ")";
             else if (letters == Letters::French && *c >= 0xC0 && *c < 0x250)
                 why += " (its accented letters are the lower-case à â ç è é ê ë î ï ô ù û)";
-            else if (letters == Letters::French && isCyrillicLetter(*c))
-                why += " (--letters russian takes Cyrillic)";
         }
         return "the character " + describeCodePoint(*c) + " at character " + std::to_string(character) + why;
     }

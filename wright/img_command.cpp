@@ -113,15 +113,10 @@ int scaleOption(const Options& options) {
     return scale;
 }
 
-std::string readWhole(const std::string& path) {
+FileStamp readWhole(const std::string& path) {
     refuseNonFile(path);
     try {
-        BinaryFile file(path, "rb");
-        const std::int64_t size = file.size();
-        std::string bytes(static_cast<std::size_t>(size), '\0');
-        file.readExact(bytes.data(), bytes.size());
-        file.close();
-        return bytes;
+        return stampFile(path);
     } catch (const FileError& error) {
         throw Refused(error.what());
     }
@@ -378,7 +373,7 @@ PngPixels pixelsOfPng(const IMGPicture& picture, const std::string& pngPath) {
     PngPixels result;
     std::vector<std::string>& problems = result.problems;
     try {
-        png::PngReader reader(readWhole(pngPath));
+        png::PngReader reader(readWhole(pngPath).bytes);
         const png::PngHeader& header = reader.header();
         const std::size_t width = picture.IMGWidth;
         const std::size_t height = picture.IMGHeight;
@@ -409,14 +404,42 @@ PngPixels pixelsOfPng(const IMGPicture& picture, const std::string& pngPath) {
     return result;
 }
 
+// Whether the file at `path` starts as a PNG; false for what cannot be read.
+bool startsAsPng(const std::string& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return false;
+    try {
+        BinaryFile file(path, "rb");
+        std::string start(png::kSignatureSize, '\0');
+        start.resize(file.readSome(start.data(), start.size()));
+        return png::hasPngSignature(start);
+    } catch (const FileError&) {
+        return false;  // the picture's own loading says why
+    }
+}
+
+// A PNG where the picture belongs and a picture where the PNG does: the
+// arguments swapped, said in one line rather than as the PNG's failure to
+// load as a picture.
+void refuseSwapped(const std::string& path, const std::string& pngPath) {
+    std::error_code error;
+    if (!startsAsPng(path) || !fs::is_regular_file(pngPath, error) || startsAsPng(pngPath)) return;
+    throw Refused(path + " is a PNG, not a picture (*.img), and " + pngPath +
+                  " is not a PNG: are the arguments swapped? Try 'wright img import " + pngPath + " " + path + "'.");
+}
+
 void importPng(const Options& options, Streams io) {
     expectArguments(options, 2, "FILE.img and the PNG");
     const std::string& path = options.arguments[0];
     const std::string& pngPath = options.arguments[1];
     const bool dryRun = options.has("dry-run");
+    refuseSwapped(path, pngPath);
 
     const IMGPicture picture = loadPicture(path, options.value("palette"), io);
-    const std::string original = readWhole(path);
+    // What the picture holds: its write-back changes only the pixels, and
+    // not at all when another program changed the file meanwhile.
+    const FileStamp read = readWhole(path);
+    const std::string& original = read.bytes;
     if (static_cast<std::int64_t>(original.size()) != picture.IMGFileSize)
         throw Refused(path + ": the file changed while it was read");
     const std::size_t dataStart = pixwright::IdentifyIMG(picture.IMGFileSize) ? 0 : pixwright::kIMGHeaderSize;
@@ -433,10 +456,9 @@ void importPng(const Options& options, Streams io) {
         problems.push_back("the picture file cannot be written: " + error.reason());
     }
     if (!problems.empty()) {
-        std::string message = pngPath + ": not taken into " + path + ", which is left as it was (" +
-                              std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
-                              "):";
-        for (const std::string& problem : problems) message += "\n  " + problem;
+        std::string message = listing(pngPath + ": not taken into " + path + ", which is left as it was (" +
+                                          counted(problems.size(), "problem", "problems") + "):",
+                                      problems);
         if (fromPng.byColour) message += std::string("\n") + kKeepIndices;
         throw Refused(message);
     }
@@ -468,7 +490,7 @@ void importPng(const Options& options, Streams io) {
     }
     // Through a link, the file it names is replaced, with its permissions.
     try {
-        writeWholeFile(path, updated);
+        reportWrite(io, path, writeWholeFile(path, updated, read));
     } catch (const FileError& error) {
         throw Refused(path + ": not written: " + error.what());
     }

@@ -7,8 +7,8 @@
 #include "wright/archive_import.h"
 #include "wright/catalogue.h"
 #include "wright/cli.h"
+#include "wright/source_tags.h"
 
-#include "arcwright/in_place_save.h"
 #include "arcwright/maps_archive.h"
 #include "arcwright/region_names.h"
 #include "arcwright/region_records.h"
@@ -33,7 +33,8 @@ const char* const kMapsHelp =
     "whether the location has a dungeon.\n"
     "import writes every translated entry into the region's names list, the\n"
     "location record and the dungeon record. Every entry is checked first; when\n"
-    "one does not fit, all problems are listed and nothing is written.\n\n";
+    "one does not fit, all problems are listed and nothing is written. A name's\n"
+    "variables (%name) must be those of its source.\n\n";
 
 std::string locationContext(int region, std::size_t index) {
     return "region " + std::to_string(region) + " (" + arcwright::regionName(region) + "), location " +
@@ -66,7 +67,7 @@ RegionNames loadRegion(arcwright::MapsArchive& archive, int region, Letters lett
     return r;
 }
 
-arcwright::MapsArchive openArchive(const std::string& path, arcwright::Access access) {
+arcwright::MapsArchive openArchive(const std::string& path, Access access) {
     refuseFolder(path);
     try {
         return arcwright::MapsArchive(path, access);
@@ -82,12 +83,14 @@ void exportMaps(const Options& options, Streams io) {
     const std::string& path = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
-    arcwright::MapsArchive archive = openArchive(path, arcwright::Access::ReadOnly);
+    arcwright::MapsArchive archive = openArchive(path, Access::ReadOnly);
     reportRecovery(archive.file(), io);
     std::vector<po::Entry> entries;
     std::vector<Problem> damage;
     try {
+        ReadingLock reading(archive.file());
         for (int region = 0; region < arcwright::kRegionCount; ++region) {
             const RegionNames r = loadRegion(archive, region, letters);
             for (const std::string& problem : r.damage)
@@ -103,6 +106,8 @@ void exportMaps(const Options& options, Streams io) {
                                          "; a field of " + std::to_string(arcwright::kNameFieldSize) +
                                          " bytes: at most " + std::to_string(kLongestMapName) + " characters.";
                 entry.flags = {"max-length:" + std::to_string(kLongestMapName)};
+                if (!keptRuns(entry.source, TextKind::Name).empty())
+                    entry.flags.push_back(placeholdersFlag(TextKind::Name));
                 entry.reference = po::Reference{"MAPS.BSA/region-" + std::to_string(region), k};
                 if (r.locations.names[k] != name)
                     entry.extractedComment +=
@@ -114,11 +119,11 @@ void exportMaps(const Options& options, Streams io) {
         throw Refused(error.what());
     }
     if (!damage.empty()) {
-        std::string message = path + ": damaged, no template written:";
-        for (const Problem& p : damage) message += "\n  " + p.context + ": " + p.reason;
-        throw Refused(message);
+        std::vector<std::string> lines;
+        for (const Problem& p : damage) lines.push_back(p.context + ": " + p.reason);
+        throw Refused(listing(path + ": damaged, no template written:", lines));
     }
-    writeOutput(io, output, po::templateText("MAPS.BSA location names", entries));
+    writeOutput(io, output, po::templateText("MAPS.BSA location names", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "location name", "location names")
                              << " of " << path << ".\n";
 }
@@ -139,7 +144,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
     ArchivePlan result;
     std::vector<Problem>& problems = result.problems;
     ImportTally& tally = result.tally;
-    std::vector<arcwright::FieldPatch>& patches = result.patches;
+    std::vector<FieldPatch>& patches = result.patches;
     std::vector<RegionEdit> edits;
 
     try {
@@ -151,7 +156,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
                 const po::Entry* entry = index.claim(context);
                 if (!entry) continue;
                 if (!isTranslated(*entry)) {
-                    ++tally.untranslated;
+                    countNotTaken(*entry, tally);
                     continue;
                 }
                 if (!r.damage.empty()) {
@@ -163,7 +168,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
                 // A translation that is the name as it stands keeps the name's bytes.
                 const Encoded typed = entry->translation == showName(stored, letters)
                                           ? Encoded{stored, std::nullopt}
-                                          : storedName(entry->translation, letters, kLongestMapName);
+                                          : storedName(entry->translation, entry->source, letters, kLongestMapName);
                 if (!typed.ok()) {
                     problems.push_back({context, *typed.problem});
                     continue;
@@ -178,6 +183,7 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
                     ++tally.unchanged;
                     continue;
                 }
+                if (!keepsSourceTags(request, context, *entry, TextKind::Name, problems, result.warnings)) continue;
                 edit.names[k] = typed.bytes;
                 edit.locations[k] = typed.bytes;
                 if (!edit.dungeons[k].empty()) edit.dungeons[k] = typed.bytes;
@@ -208,8 +214,8 @@ ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& req
 }
 
 void importMaps(const Options& options, Streams io) {
-    importIntoArchive<arcwright::MapsArchive>(importRequest(options, "MAPS.BSA", kMapsCatalogue), openArchive,
-                                              planImport, io);
+    importIntoArchive<arcwright::MapsArchive>(importRequest(options, "MAPS.BSA", kMapsCatalogue, io.err),
+                                              openArchive, planImport, io);
 }
 
 }  // namespace

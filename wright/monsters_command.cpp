@@ -4,8 +4,8 @@
 #include "wright/archive_import.h"
 #include "wright/catalogue.h"
 #include "wright/cli.h"
+#include "wright/source_tags.h"
 
-#include "arcwright/maps_archive.h"
 #include "arcwright/monster_names.h"
 #include "fileio/binary_file.h"
 
@@ -20,37 +20,16 @@ const char* const kMonstersHelp =
     "                              [--typography ascii] [--dry-run]\n"
     "The 43 monster names of the monster archive, each in a field of 24 bytes.\n\n"
     "import checks every entry first; when one does not fit, all problems are\n"
-    "listed and nothing is written.\n\n";
+    "listed and nothing is written. A name's variables (%name) must be those of\n"
+    "its source.\n\n";
 
 std::string monsterContext(std::size_t index) {
     return "monster " + std::to_string(index);
 }
 
-// Whether the file holds a whole valid map archive directory. Read as plain
-// bytes, not opened as an archive: that opening would put back an unfinished
-// save before the monster archive's own opening could report it.
-bool isMapArchive(const std::string& path) {
-    try {
-        BinaryFile file(path, "rb");
-        if (file.size() < arcwright::kMapsMinimumSize) return false;
-        std::string directory(arcwright::kDirectorySize, '\0');
-        file.seek(arcwright::kMapsDirectoryOffset);
-        file.readExact(directory.data(), directory.size());
-        return !arcwright::directoryProblem(arcwright::parseDirectory(directory));
-    } catch (const FileError&) {
-        return false;  // the monster archive's own opening says why
-    }
-}
-
-arcwright::MonsterArchive openArchive(const std::string& path, arcwright::Access access) {
+arcwright::MonsterArchive openArchive(const std::string& path, Access access) {
     refuseFolder(path);
     try {
-        // A map archive is long enough to hold monster name fields: its
-        // bytes there are parts of location records, never names.
-        if (isMapArchive(path))
-            throw Refused(path + ": not a monster archive: it is a map archive (MAPS.BSA), with the directory of " +
-                          std::to_string(arcwright::kRegionCount) +
-                          " regions' records; the monster names are in MONSTER.BSA");
         return arcwright::MonsterArchive(path, access);
     } catch (const arcwright::ArchiveRejected& why) {
         throw Refused(path + ": not a monster archive: " + why.what());
@@ -72,8 +51,9 @@ void exportMonsters(const Options& options, Streams io) {
     const std::string& path = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
-    arcwright::MonsterArchive archive = openArchive(path, arcwright::Access::ReadOnly);
+    arcwright::MonsterArchive archive = openArchive(path, Access::ReadOnly);
     reportRecovery(archive.file(), io);
     const std::vector<std::string> names = readNames(archive);
     std::vector<po::Entry> entries;
@@ -85,10 +65,11 @@ void exportMonsters(const Options& options, Streams io) {
         entry.extractedComment = "A field of " + std::to_string(arcwright::kMonsterNameSize) + " bytes: at most " +
                                  std::to_string(arcwright::kMonsterNameSize) + " characters.";
         entry.flags = {"max-length:" + std::to_string(arcwright::kMonsterNameSize)};
+        if (!keptRuns(entry.source, TextKind::Name).empty()) entry.flags.push_back(placeholdersFlag(TextKind::Name));
         entry.reference = po::Reference{"MONSTER.BSA", i};
         entries.push_back(std::move(entry));
     }
-    writeOutput(io, output, po::templateText("MONSTER.BSA monster names", entries));
+    writeOutput(io, output, po::templateText("MONSTER.BSA monster names", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "monster name", "monster names")
                              << " of " << path << ".\n";
 }
@@ -105,17 +86,20 @@ ArchivePlan planImport(arcwright::MonsterArchive& archive, const ImportRequest& 
         const po::Entry* entry = index.claim(context);
         if (!entry) continue;
         if (!isTranslated(*entry)) {
-            ++plan.tally.untranslated;
+            countNotTaken(*entry, plan.tally);
             continue;
         }
         // A translation that is the field as it stands keeps the field's bytes.
         const Encoded typed = entry->translation == showName(stored[i], letters)
                                   ? Encoded{stored[i], std::nullopt}
-                                  : storedName(entry->translation, letters, arcwright::kMonsterNameSize);
+                                  : storedName(entry->translation, entry->source, letters,
+                                               arcwright::kMonsterNameSize);
         if (!typed.ok()) {
             plan.problems.push_back({context, *typed.problem});
         } else if (typed.bytes == stored[i]) {
             ++plan.tally.unchanged;
+        } else if (!keepsSourceTags(request, context, *entry, TextKind::Name, plan.problems, plan.warnings)) {
+            continue;
         } else if (entry->source != showName(stored[i], request.sourceLetters)) {
             plan.problems.push_back({context, staleSource(showName(stored[i], request.sourceLetters))});
         } else {
@@ -127,7 +111,7 @@ ArchivePlan planImport(arcwright::MonsterArchive& archive, const ImportRequest& 
     if (plan.tally.written == 0) return plan;
     try {
         // Only the fields that change are written.
-        std::vector<arcwright::FieldPatch> patches = archive.savePatches(lines, FrenchLetters::Keep);
+        std::vector<FieldPatch> patches = archive.savePatches(lines, FrenchLetters::Keep);
         for (std::size_t i = 0; i < patches.size(); ++i)
             if (lines[i] != stored[i]) plan.patches.push_back(std::move(patches[i]));
     } catch (const FileError& error) {
@@ -137,7 +121,7 @@ ArchivePlan planImport(arcwright::MonsterArchive& archive, const ImportRequest& 
 }
 
 void importMonsters(const Options& options, Streams io) {
-    importIntoArchive<arcwright::MonsterArchive>(importRequest(options, "MONSTER.BSA", kMonstersCatalogue),
+    importIntoArchive<arcwright::MonsterArchive>(importRequest(options, "MONSTER.BSA", kMonstersCatalogue, io.err),
                                                  openArchive, planImport, io);
 }
 

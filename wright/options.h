@@ -16,6 +16,9 @@ namespace wright::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRefused = 1;  // input refused, or a file that cannot be read or written
 inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+// Written, but the system could not confirm that it lasts a power cut (the
+// folder's sync failed after the file was in place).
+inline constexpr int kExitNotDurable = 3;
 
 // A command line that does not say what to do; exit status 2.
 class UsageError : public std::runtime_error {
@@ -26,6 +29,13 @@ public:
 // Input refused (a file that cannot be read, a damaged archive, a catalogue
 // that does not fit); exit status 1. The message names the file.
 class Refused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Written, with the last sync failing; exit status 3. The message names the
+// file and what is not known.
+class NotDurable : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -182,11 +182,15 @@ void readFromMemory(png_structp png, png_bytep out, std::size_t length) {
 
 }  // namespace
 
+bool hasPngSignature(std::string_view start) {
+    return start.size() >= kSignatureSize &&
+           png_sig_cmp(reinterpret_cast<png_const_bytep>(start.data()), 0, kSignatureSize) == 0;
+}
+
 PngReader::PngReader(std::string bytes) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.bytes = std::move(bytes);
-    if (s.bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(s.bytes.data()), 0, 8) != 0)
-        throw PngError("not a PNG file");
+    if (!hasPngSignature(s.bytes)) throw PngError("not a PNG file");
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s.slot, onError, onWarning);
     if (!s.png) throw PngError("libpng cannot start a PNG reader");
     s.info = png_create_info_struct(s.png);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wright::png {
@@ -20,6 +21,11 @@ class PngError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The number of bytes of a PNG's signature, and whether `start` (a file's
+// first bytes) begins with it.
+inline constexpr std::size_t kSignatureSize = 8;
+bool hasPngSignature(std::string_view start);
 
 struct Rgb {
     std::uint8_t red = 0;

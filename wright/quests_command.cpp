@@ -7,6 +7,7 @@
 #include "wright/catalogue.h"
 #include "wright/cli.h"
 #include "wright/record_check.h"
+#include "wright/source_tags.h"
 
 #include "fileio/file_writer.h"
 #include "questwright/quest_file.h"
@@ -43,20 +44,19 @@ const char* const kQuestsHelp =
     "import parses every translated entry back into record bytes (at most 10000)\n"
     "and shows the bytes again: an entry that would not come back exactly as\n"
     "written (a tag in lower case, text after <0xFE>, a line break that is not\n"
-    "after <0xFC>, <0xFD> or <0xFF>) is refused.\n"
+    "after <0xFC>, <0xFD> or <0xFF>) is refused. Its <0xFB=n> and <0xFE> tags and\n"
+    "its variables (%name, _name, =name) must be those of its source, in any\n"
+    "order; the line tags <0xFC>, <0xFD> and <0xFF> may differ.\n"
     "Every entry is checked first, then that every quest file to change can be\n"
     "rewritten; when anything does not fit, all problems are listed and nothing is\n"
     "written. Each changed quest file is rewritten whole; the others are left as\n"
     "they are.\n\n";
 
-// The tags of the notation as a Weblate placeholders flag: a translation
-// that loses one is flagged. (No comma: translation tools split flags there.)
-const char* const kTagPlaceholders = R"(placeholders:r"<0xF[CDEF]>|<0xFB=[0-9]+>")";
-
 struct QuestFile {
     std::string name;  // as listed in the folder
     std::string path;
     RecordTable records;
+    FileStamp read;    // what the file held: an import writes over nothing changed since
 };
 
 std::string recordContext(const std::string& fileName, std::size_t index) {
@@ -87,27 +87,31 @@ std::vector<std::string> questNames(const std::string& dir) {
 
 // Every quest file of the folder, read and validated; refused, naming each
 // file and its reason, when one cannot be read or is damaged.
-std::vector<QuestFile> readQuests(const std::string& dir, const std::string& refusal) {
+std::vector<QuestFile> readQuests(const std::string& dir, const std::string& refusal, Streams io) {
     const std::vector<std::string> names = questNames(dir);
+    // What a killed import left in the folder is finished before a quest is read.
+    try {
+        for (const std::string& note : finishInterruptedWrites(dir)) io.err << note << "\n";
+    } catch (const FileError& error) {
+        throw Refused(dir + ": what an interrupted write left there cannot be finished: " + error.what());
+    }
     if (names.empty()) throw Refused("no *.QRC files in " + dir);
     std::vector<QuestFile> quests;
     std::vector<std::string> damaged;
     for (const std::string& name : names) {
-        QuestFile q{name, (fs::path(dir) / name).string(), {}};
+        QuestFile q{name, (fs::path(dir) / name).string(), {}, {}};
         try {
-            q.records = questwright::ReadQuestFile(q.path);
+            q.records = questwright::ReadQuestFile(q.path, {}, &q.read);
             quests.push_back(std::move(q));
         } catch (const questwright::QuestFileError& error) {
             damaged.push_back(name + ": " + error.what());
         }
     }
-    if (!damaged.empty()) {
-        std::string message = dir + ": " + std::to_string(damaged.size()) +
-                              (damaged.size() == 1 ? " quest file" : " quest files") +
-                              " cannot be read or are damaged, " + refusal + ":";
-        for (const std::string& line : damaged) message += "\n  " + line;
-        throw Refused(message);
-    }
+    if (!damaged.empty())
+        throw Refused(listing(dir + ": " + std::to_string(damaged.size()) +
+                                  (damaged.size() == 1 ? " quest file" : " quest files") +
+                                  " cannot be read or are damaged, " + refusal + ":",
+                              damaged));
     return quests;
 }
 
@@ -116,8 +120,9 @@ void exportQuests(const Options& options, Streams io) {
     const std::string& dir = options.arguments[0];
     const std::string output = outputOption(options);
     const Letters letters = sourceLettersOption(options);
+    const std::string sourceLanguage = sourceLanguageOption(options);
 
-    const std::vector<QuestFile> quests = readQuests(dir, "no template written");
+    const std::vector<QuestFile> quests = readQuests(dir, "no template written", io);
     std::vector<po::Entry> entries;
     std::vector<std::string> leftOut;
     for (const QuestFile& q : quests) {
@@ -133,12 +138,12 @@ void exportQuests(const Options& options, Streams io) {
             }
             entry.extractedComment = "Record id " + std::to_string(record.id) + "; at most " +
                                      std::to_string(questwright::kMaxRecordSize) + " bytes.";
-            entry.flags = {kTagPlaceholders};
+            entry.flags = {placeholdersFlag(TextKind::Record)};
             entry.reference = po::Reference{q.name, k};
             entries.push_back(std::move(entry));
         }
     }
-    writeOutput(io, output, po::templateText("*.QRC quest records", entries));
+    writeOutput(io, output, po::templateText("*.QRC quest records", entries, sourceLanguage));
     reportStream(io, output) << output << ": " << counted(entries.size(), "record", "records") << " of "
                              << counted(quests.size(), "quest file", "quest files") << " in " << dir << ".\n";
     for (const std::string& context : leftOut)
@@ -171,13 +176,15 @@ std::string nameList(const std::vector<std::string>& names) {
 }
 
 void importQuests(const Options& options, Streams io) {
-    const ImportRequest request = importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue);
+    const ImportRequest request =
+        importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue, io.err);
     const std::string& dir = request.target;
     const Letters letters = request.letters;
     const bool dryRun = request.dryRun;
-    std::vector<QuestFile> quests = readQuests(dir, "nothing written");
+    std::vector<QuestFile> quests = readQuests(dir, "nothing written", io);
     EntryIndex index(request.entries);
     std::vector<Problem> problems;
+    std::vector<std::string> warnings;
     ImportTally tally;
     std::vector<bool> changed(quests.size(), false);
 
@@ -190,7 +197,7 @@ void importQuests(const Options& options, Streams io) {
             const po::Entry* entry = index.claim(context);
             if (!entry) continue;
             if (!isTranslated(*entry)) {
-                ++tally.untranslated;
+                countNotTaken(*entry, tally);
                 continue;
             }
             const std::string shown = showRecord(record.data, letters);
@@ -205,7 +212,7 @@ void importQuests(const Options& options, Streams io) {
                 problems.push_back({context, "the record holds a zero byte, which a PO file cannot carry"});
                 continue;
             }
-            const Encoded typed = storedRecord(entry->translation, letters);
+            const Encoded typed = storedRecord(entry->translation, entry->source, letters);
             if (!typed.ok()) {
                 problems.push_back({context, *typed.problem});
                 continue;
@@ -214,6 +221,7 @@ void importQuests(const Options& options, Streams io) {
                 ++tally.unchanged;
                 continue;
             }
+            if (!keepsSourceTags(request, context, *entry, TextKind::Record, problems, warnings)) continue;
             if (entry->source != original) {
                 problems.push_back({context, "the source text no longer matches the record as the file now holds it"});
                 continue;
@@ -223,7 +231,6 @@ void importQuests(const Options& options, Streams io) {
             ++tally.written;
         }
     }
-    std::vector<std::string> warnings;
     index.reportLeftovers(dir, kQuestsCatalogue, problems, warnings);
     printWarnings(io.err, request.catalogueName, warnings);
     if (!problems.empty()) refuseImport(request.catalogueName, problems);
@@ -244,20 +251,24 @@ void importQuests(const Options& options, Streams io) {
         std::vector<std::string> names;
         for (std::size_t f = 0; f < quests.size(); ++f) {
             if (!changed[f]) continue;
-            files.push_back({quests[f].path, questwright::questFileImage(quests[f].records)});
+            files.push_back({quests[f].path, questwright::questFileImage(quests[f].records), quests[f].read});
             names.push_back(quests[f].name);
         }
+        WriteOutcome outcome;
         try {
-            writeWholeFiles(files);
+            outcome = writeWholeFiles(files);
         } catch (const PartialWriteError& error) {
             const std::vector<std::string>& written = error.replaced();
             std::vector<std::string> notWritten(names.begin() + static_cast<std::ptrdiff_t>(written.size()), names.end());
             std::vector<std::string> writtenNames(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(written.size()));
-            throw Refused(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
-                          "\n  not written (as they were): " + nameList(notWritten));
+            throw NotDurable(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
+                          "\n  not yet in place (written beside them; the next run over the folder puts them in "
+                          "place): " +
+                          nameList(notWritten));
         } catch (const FileError& error) {
             throw Refused(dir + ": nothing was written: " + error.what());
         }
+        reportWrite(io, dir, outcome);
     }
     if (const auto line = typographyLine(request)) io.out << *line << "\n";
     io.out << tallyLine(dir, tally, dryRun, "record", "records") << "\n";

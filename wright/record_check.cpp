@@ -168,9 +168,10 @@ std::optional<std::string> renderBackProblem(std::string_view translation, std::
 
 }  // namespace
 
-Encoded storedRecord(const std::string& translation, Letters letters) {
+Encoded storedRecord(const std::string& translation, const std::string& source, Letters letters) {
     if (std::optional<std::string> why = lookAlikeTag(translation)) return {{}, why};
-    if (std::optional<std::string> why = outsideAlphabet(translation, letters, TextKind::Record)) return {{}, why};
+    if (std::optional<std::string> why = outsideAlphabet(translation, letters, TextKind::Record, source))
+        return {{}, why};
     Encoded typed = fromUtf8(translation, codePageOf(letters));
     if (!typed.ok()) return typed;
     if (letters == Letters::Russian) ConvertRusEng(typed.bytes, RusEngDirection::ToEng, MarkersRule::On);

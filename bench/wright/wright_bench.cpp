@@ -33,15 +33,19 @@ void wright(const std::vector<std::string>& args) {
     if (run(args, {out, err}) != 0) throw std::runtime_error("wright failed: " + err.str());
 }
 
-// Swaps the case of ASCII letters outside tags: the same length, another
-// text, the same control bytes.
+// Swaps the case of ASCII letters outside tags and the game's variables
+// ("%name", and in quests "_name" and "=name", which an import keeps): the
+// same length, another text, the same control bytes and variables.
 std::string swapCase(const std::string& s) {
     std::string out = s;
     bool inTag = false;
+    bool inVariable = false;
     for (char& c : out) {
         if (c == '<') inTag = true;
         if (c == '>') inTag = false;
-        if (inTag) continue;
+        inVariable = inVariable && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        if (c == '%' || c == '_' || c == '=') inVariable = true;
+        if (inTag || inVariable) continue;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     }
@@ -108,7 +112,7 @@ const Maps& maps() {
 void ReadMapsArchive(benchmark::State& state) {
     std::size_t names = 0;
     for (auto _ : state) {
-        wright::arcwright::MapsArchive archive(maps().archive(), wright::arcwright::Access::ReadOnly);
+        wright::arcwright::MapsArchive archive(maps().archive(), wright::Access::ReadOnly);
         names = 0;
         for (int region = 0; region < wright::arcwright::kRegionCount; ++region) {
             const auto n = wright::arcwright::loadMapNames(archive, region, wright::FrenchLetters::Replace);

@@ -19,6 +19,7 @@
 #include "fuzz/fuzz_check.h"
 
 using namespace wright::arcwright;
+using wright::FieldPatch;
 using wright::FrenchLetters;
 using namespace wright::arcwright::fuzzing;
 

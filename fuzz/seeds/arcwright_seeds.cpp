@@ -1,6 +1,8 @@
 #include "fuzz/seeds/arcwright_seeds.h"
 
 #include "arcwright/fixtures/archive_fixtures.h"
+#include "fileio/rollback_journal.h"
+#include "fuzz/arcwright/journal_archives.h"
 #include "arcwright/monster_names.h"
 #include "fileio/little_endian.h"
 
@@ -141,6 +143,45 @@ void monsterSeeds(const fs::path& corpus, const fs::path& scratch) {
     seed(corpus, edited, "one_byte_short", editedMonsterInput(false, "Rat", demo.substr(0, demo.size() - 1)));
 }
 
+// options, the writes made before the opening, then the journal: whole
+// journals of the fixed save of each archive after some of its writes, and
+// journals cut short, damaged, or naming bytes outside the name fields.
+void journalSeeds(const fs::path& corpus, const fs::path& scratch) {
+    const std::string target = "fuzz_journal_recovery";
+    for (const bool maps : {false, true}) {
+        const fuzzing::JournalArchive archive((scratch / (maps ? "MAPS.BSA" : "MONSTER.BSA")).string(), maps);
+        const std::string kind = maps ? "maps" : "monster";
+        std::string journal;
+        {
+            wright::ArchiveFile file(archive.path(), wright::Access::ReadWrite);
+            std::vector<wright::JournalField> fields;
+            for (const wright::FieldPatch& p : archive.save())
+                fields.push_back({p.position, file.readAt(p.position, p.bytes.size()), p.bytes});
+            wright::writeJournal(file, fields);
+            journal = fileBytes(wright::journalPath(file));
+            wright::removeJournal(file);
+        }
+        const auto input = [&](bool readOnly, std::size_t written, const std::string& bytes) {
+            return std::string{static_cast<char>((maps ? 1 : 0) | (readOnly ? 2 : 0)), static_cast<char>(written)} +
+                   bytes;
+        };
+        seed(corpus, target, kind + "_whole_before_any_write", input(false, 0, journal));
+        seed(corpus, target, kind + "_whole_after_three_writes", input(true, 3, journal));
+        seed(corpus, target, kind + "_cut_inside_its_header", input(false, 0, journal.substr(0, 20)));
+        seed(corpus, target, kind + "_cut_short", input(true, 2, journal.substr(0, journal.size() - 1)));
+        std::string damaged = journal;
+        damaged[damaged.size() - 20] ^= 0x40;
+        seed(corpus, target, kind + "_damaged_after_two_writes", input(false, 2, damaged));
+        {
+            wright::ArchiveFile file(archive.path(), wright::Access::ReadWrite);
+            wright::writeJournal(file, {{0, "EVIL", file.readAt(0, 4)}});
+            seed(corpus, target, kind + "_naming_the_first_bytes", input(true, 0, fileBytes(wright::journalPath(file))));
+            wright::removeJournal(file);
+        }
+        fs::remove(archive.path());
+    }
+}
+
 }  // namespace
 
 void writeArcwrightSeeds(const fs::path& corpus) {
@@ -150,5 +191,6 @@ void writeArcwrightSeeds(const fs::path& corpus) {
     regionSeeds(corpus);
     editedRegionSeeds(corpus);
     monsterSeeds(corpus, scratch);
+    journalSeeds(corpus, scratch);
     fs::remove_all(scratch);
 }

@@ -53,6 +53,15 @@ inline void writeMonsterFile(const std::filesystem::path& path) {
     arcwright::fixtures::writeMonsterArchive(path.string(), names, arcwright::kMonsterMinimumSize);
 }
 
+// MAPS.BSA with names in two regions: a French letter code, and a dungeon
+// beside the location of its name.
+inline void writeMapsFile(const std::filesystem::path& path) {
+    std::vector<arcwright::fixtures::RegionContent> regions(2);
+    regions[0] = arcwright::fixtures::regionOf({"Sentinel", "Ch^ne", "Crypt of Ash"}, {2});
+    regions[1] = arcwright::fixtures::regionOf({"Oakford"});
+    arcwright::fixtures::writeMapsArchive(path.string(), regions);
+}
+
 // A picture of 4 x 3 pixels behind its header; its colours are in map.pal.
 inline std::string importedPicture() {
     return wright::pixwright::fixtures::headeredPicture(4, 3, wright::pixwright::fixtures::patternPixels(4, 3, 5));

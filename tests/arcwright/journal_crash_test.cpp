@@ -6,11 +6,11 @@
 // never a mix; the opening that finds a whole journal says so, once, and the
 // other opening finds nothing left to do.
 
-#include "tests/arcwright/crash_child.h"
+#include "tests/support/crash_child.h"
 #include "tests/arcwright/window_fixture.h"
 #include "tests/wright/run_wright.h"
 
-#include "arcwright/rollback_journal.h"
+#include "fileio/rollback_journal.h"
 #include "po/po_file.h"
 
 #include <filesystem>
@@ -18,9 +18,9 @@
 namespace wright::arcwright {
 namespace {
 
-using wright::arcwright::testing::ChildEnd;
+using wright::testing::ChildEnd;
 using wright::arcwright::testing::fileBytes;
-using wright::arcwright::testing::runCrashingAfter;
+using wright::testing::runCrashingAfter;
 using wright::testing::runWright;
 namespace fs = std::filesystem;
 
@@ -169,10 +169,12 @@ TEST_P(CrashAtEveryStep, LeavesTheArchiveOldOrNewAndSaysSoOnce) {
     ASSERT_EQ(runCrashingAfter(-1, [&] { return GetParam().save(folder); }), ChildEnd::Completed);
     const std::string saved = fileBytes(path);
     ASSERT_FALSE(saved == old) << "the save changed nothing";
-    const std::string journal = journalPath(path);
+    const std::string journal = wright::realFile(path) + kJournalSuffix;
     const std::string line = path + ": an unfinished save was rolled back from " + journal + ".";
+    const std::string neverBegun =
+        path + ": the journal of a save that had not begun writing was removed (" + journal + ").";
 
-    int mixed = 0, rolledBack = 0, leftNew = 0;
+    int mixed = 0, rolledBack = 0, removedUnused = 0, leftNew = 0;
     for (int n = 0;; ++n) {
         SCOPED_TRACE("ended after write-side call " + std::to_string(n));
         ASSERT_LT(n, 500) << "the save never ran to its end";
@@ -181,21 +183,34 @@ TEST_P(CrashAtEveryStep, LeavesTheArchiveOldOrNewAndSaysSoOnce) {
         ASSERT_NE(end, ChildEnd::Failed);
 
         const std::string left = fileBytes(path);
-        const bool wholeJournal = fs::exists(journal) && fs::file_size(journal) > 0;
+        const bool journalThere = fs::exists(journal);
         if (left != old && left != saved) {
             ++mixed;
-            EXPECT_TRUE(wholeJournal) << "a half-written archive with no journal to undo it";
+            EXPECT_TRUE(journalThere) << "a half-written archive with no journal to undo it";
         }
         const bool coreFirst = n % 2 == 0;
         const std::string first = coreFirst ? openThroughCore() : openThroughWright();
         const std::string second = coreFirst ? openThroughWright() : openThroughCore();
-        EXPECT_EQ(first, wholeJournal ? line : "") << (coreFirst ? "core first" : "wright first");
+        // A journal found is never dropped without a word: it is rolled back,
+        // or removed as one whose save had not begun writing.
+        if (journalThere) {
+            EXPECT_TRUE(first == line || first == neverBegun) << (coreFirst ? "core first: " : "wright first: ") << first;
+        } else {
+            EXPECT_EQ(first, "") << (coreFirst ? "core first" : "wright first");
+        }
+        if (left != old && left != saved) {
+            EXPECT_EQ(first, line) << "a half-written archive was not rolled back";
+        }
+        if (first == neverBegun) {
+            EXPECT_TRUE(left == old) << "a journal removed unused while the archive had changed";
+            ++removedUnused;
+        }
         EXPECT_EQ(second, "") << "the second opening found something to do";
         EXPECT_FALSE(fs::exists(journal));
 
         const std::string after = fileBytes(path);
         EXPECT_TRUE(after == old || after == saved) << "neither the old names nor the new ones";
-        if (wholeJournal) {
+        if (first == line) {
             EXPECT_TRUE(after == old) << "a whole journal must put the old bytes back";
             ++rolledBack;
         }
@@ -208,6 +223,7 @@ TEST_P(CrashAtEveryStep, LeavesTheArchiveOldOrNewAndSaysSoOnce) {
     // The sweep went through the writes, the rollbacks and the end.
     EXPECT_GT(mixed, 0);
     EXPECT_GT(rolledBack, mixed);
+    EXPECT_GT(removedUnused, 0) << "no crash fell while the journal was being written";
     EXPECT_GE(leftNew, 2) << "the step between the journal's removal and the folder's sync";
 }
 

@@ -53,9 +53,14 @@ TEST(MonsterArchive, SavesEveryFieldByPositionAndNothingElse) {
     lines.resize(40);                                    // the last three are written empty
     archive.saveNames(lines, kOn);
 
+    // Field 0 holds the cut name; fields 1 to 39 the names that stood one
+    // field later, in their game codes, zero-padded; the last three are empty.
+    const auto field = [](const std::string& name) { return (name + std::string(24, '\0')).substr(0, 24); };
     for (int i = 0; i < kMonsterCount; ++i) {
-        std::string field = i < 40 ? makeFixedField(lines[i], kMonsterNameSize, kOn) : std::string(24, '\0');
-        expected.replace(static_cast<std::size_t>(MonsterNameOffsets[i]), kMonsterNameSize, field);
+        const std::string bytes = i == 0 ? std::string("A name longer than twent")
+                                  : i < 40 ? field(m.names[static_cast<std::size_t>(i) + 1])
+                                           : std::string(24, '\0');
+        expected.replace(static_cast<std::size_t>(MonsterNameOffsets[i]), kMonsterNameSize, bytes);
     }
     EXPECT_EQ(fileBytes(m.path()), expected);
     EXPECT_EQ(MonsterArchive(m.path()).readNames(kOff)[0], "A name longer than twent");
@@ -79,7 +84,7 @@ TEST(MonsterArchive, AnUneditedNameIsWrittenZeroPadded) {
     lines[2] = "Bat";
     archive.saveNames(lines, kOff);
     EXPECT_EQ(fileBytes(m.path()).substr(static_cast<std::size_t>(MonsterNameOffsets[2]), kMonsterNameSize),
-              makeFixedField("Bat", kMonsterNameSize, kOff));
+              std::string("Bat") + std::string(21, '\0'));
 }
 
 TEST(MonsterArchive, LinesAfterTheFortyThirdAreIgnored) {
@@ -115,7 +120,7 @@ TEST(MonsterArchive, AFailingWriteLeavesTheFileAsItWas) {
     MonsterArchive archive(m.path());
     int writes = 0;
     archive.file().setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 20) throw wright::FileError(m.path(), "write", "No space left on device");
+        if (++writes == 20) throw wright::FileError(m.path(), FileStep::Write, "No space left on device");
     });
     EXPECT_THROW(archive.saveNames(std::vector<std::string>(43, "Wolf"), kOff), SaveError);
     EXPECT_EQ(fileBytes(m.path()), before);

@@ -104,11 +104,11 @@ TEST(ExportRegion, AnArchiveShorterThanARecordGivesWhatItHolds) {
     const auto& names = e.built[0][3];
     std::filesystem::resize_file(e.dir.file("MAPS.BSA"), names.offset + 10);  // while the archive is open
     const auto lines = e.run(0);
-    ASSERT_EQ(lines.size(), 9u);
+    // Written as far as the archive goes, and not called complete.
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[6], "Export Region Data File MAPNAMES.000...");
-    EXPECT_EQ(lines[7], "Export Region Data File MAPNAMES.000: the archive holds only 10 of its " +
-                            std::to_string(names.size) + " bytes.");
-    EXPECT_EQ(lines[8], "Export Region Data File MAPNAMES.000 completed. (10 bytes)");
+    EXPECT_EQ(lines[7], "Export Region Data File MAPNAMES.000 incomplete: the archive holds only 10 of its " +
+                            std::to_string(names.size) + " bytes, which were written.");
     EXPECT_EQ(fileBytes(e.out() + "/MAPNAMES.000"), names.bytes.substr(0, 10));
 }
 

@@ -313,7 +313,7 @@ TEST(RegionSave, AFailingWriteLeavesTheArchiveAsItWas) {
     const std::string before = fileBytes(a.path());
     int writes = 0;
     a.archive->file().setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 3) throw wright::FileError(a.path(), "write", "No space left on device");
+        if (++writes == 3) throw wright::FileError(a.path(), FileStep::Write, "No space left on device");
     });
     const SavePlan plan = planMapNamesSave(*a.archive, 1, 3, {"X", "Y", "Z"}, kOff);
     try {
@@ -331,7 +331,7 @@ TEST(RegionSave, AFailingRestoreIsSaid) {
     Archive a(fixtures::regionOf({"Sentinel", "Oakford"}));
     int writes = 0;
     a.archive->file().setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes >= 2) throw wright::FileError(a.path(), "write", "Input/output error");
+        if (++writes >= 2) throw wright::FileError(a.path(), FileStep::Write, "Input/output error");
     });
     try {
         writePatches(a.archive->file(), planMapNamesSave(*a.archive, 1, 2, {"X", "Y"}, kOff).patches);

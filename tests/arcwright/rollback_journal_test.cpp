@@ -1,14 +1,15 @@
-// The rollback journal beside an archive: what an opening does with each kind
-// of journal (through the core for writing, the core for reading only, and
-// wright), a read-only archive with a journal, a failing step of a save and
-// what its message says, the refusals before the first write, and the lines
-// of the window.
+// The rollback journal beside MAPS.BSA and MONSTER.BSA: what an opening does
+// with each kind of journal (through the core for writing, the core for
+// reading only, and wright), a read-only archive with a journal, wright after
+// a crash, and the lines of the window. The journal's own steps and
+// refusals are tested over a made-up archive in tests/fileio.
 
 #include "tests/arcwright/window_fixture.h"
 #include "tests/wright/run_wright.h"
 
 #include "arcwright/region_records.h"
-#include "arcwright/rollback_journal.h"
+#include "fileio/in_place_save.h"
+#include "fileio/rollback_journal.h"
 #include "fileio/write_faults.h"
 #include "po/po_file.h"
 
@@ -27,6 +28,10 @@ constexpr auto kKeep = FrenchLetters::Keep;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+std::string journalPath(const std::string& path) {
+    return wright::realFile(path) + kJournalSuffix;
 }
 
 std::string rollbackLine(const std::string& path) {
@@ -48,7 +53,7 @@ std::vector<FieldPatch> mapNamesPatches(const std::string& path) {
 // `written` of them written and, with `tear`, half of the next one.
 void leaveJournal(const std::string& path, const std::vector<FieldPatch>& patches, std::size_t written,
                   bool tear = false) {
-    ArchiveFile file(path);
+    ArchiveFile file(path, Access::ReadWrite);
     std::vector<JournalField> fields;
     for (const FieldPatch& p : patches)
         fields.push_back({p.position, file.readAt(p.position, p.bytes.size()), p.bytes});
@@ -122,6 +127,8 @@ const Opener kOpeners[] = {
 
 enum class Then { RolledBack, JournalRemoved, Refused };
 
+constexpr char kNeverBegun[] = "the journal of a save that had not begun writing was removed";
+
 struct JournalCase {
     const char* name;
     void (*leave)(const std::string& path, const std::vector<FieldPatch>& patches);
@@ -147,19 +154,39 @@ const JournalCase kJournals[] = {
      [](const std::string& p, const auto& patches) { leaveJournal(p, patches, patches.size()); }, Then::RolledBack, ""},
     {"EmptyAsJustCreated",
      [](const std::string& p, const auto&) { wright::testing::writeBytes(journalPath(p), ""); }, Then::JournalRemoved,
-     ""},
-    {"CutShort",
+     kNeverBegun},
+    {"CutInsideItsHeader",
+     [](const std::string& p, const auto& patches) {
+         leaveJournal(p, patches, 0);
+         fs::resize_file(journalPath(p), 30);
+     },
+     Then::JournalRemoved, kNeverBegun},
+    {"CutShortBeforeAnyWrite",
      [](const std::string& p, const auto& patches) {
          leaveJournal(p, patches, 0);
          resizeJournal(p, -1);
      },
-     Then::JournalRemoved, ""},
-    {"OneByteChanged",
+     Then::JournalRemoved, "and the file shows that its save had not begun writing: it was removed"},
+    {"CutShortAfterSomeWrites",
+     [](const std::string& p, const auto& patches) {
+         leaveJournal(p, patches, 3);
+         resizeJournal(p, -1);
+     },
+     Then::Refused, "keep the journal (move it elsewhere), and restore the file from a copy made before that save"},
+    {"HeaderByteChanged",
      [](const std::string& p, const auto& patches) {
          leaveJournal(p, patches, 0);
          overwriteAt(journalPath(p), 40, "\x7F");
      },
-     Then::JournalRemoved, ""},
+     Then::JournalRemoved, "could not be read (its header fails its checksum)"},
+    // A whole journal of this archive that would put "old" bytes over the
+    // directory: no save writes there.
+    {"NamingTheDirectory",
+     [](const std::string& p, const auto&) {
+         ArchiveFile file(p, Access::ReadWrite);
+         writeJournal(file, {{kMapsDirectoryOffset, "EVIL", file.readAt(kMapsDirectoryOffset, 4)}});
+     },
+     Then::Refused, "names bytes at 22124848, outside the fields a save of this file writes"},
     {"OfAFileOfAnotherSize",
      [](const std::string& p, const auto& patches) {
          leaveJournal(p, patches, 2);
@@ -205,7 +232,7 @@ TEST_P(JournalOnOpening, PutsBackRemovesOrRefuses) {
             break;
         case Then::JournalRemoved:
             EXPECT_TRUE(first.opened) << first.said;
-            EXPECT_EQ(first.said, "");
+            EXPECT_TRUE(contains(first.said, path + ": ") && contains(first.said, c.reason)) << first.said;
             EXPECT_TRUE(fileBytes(path) == left) << "a torn journal put bytes back";
             EXPECT_FALSE(fs::exists(journal()));
             break;
@@ -258,160 +285,6 @@ TEST_P(ReadOnlyWithAJournal, IsRefusedUntilOpenedWritableOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Openers, ReadOnlyWithAJournal, ::testing::ValuesIn(kOpeners),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// ---- a step of the save failing ----
-
-// The write-side calls of a save of k fields: the journal's write and sync,
-// the folder's sync, the k fields, the archive's sync, the journal's removal
-// and the folder's sync.
-struct StepFault {
-    const char* name;
-    int (*step)(int calls);
-    bool lasting;
-    SaveOutcome outcome;
-    std::vector<std::string> says;
-    bool newBytesStay;
-    bool journalStays;
-};
-
-void PrintTo(const StepFault& f, std::ostream* out) {
-    *out << f.name;
-}
-
-const StepFault kSteps[] = {
-    {"JournalWrite", [](int) { return 1; }, false, SaveOutcome::NothingWritten,
-     {"nothing was written: ", "-journal: write failed: Input/output error"}, false, false},
-    {"JournalSync", [](int) { return 2; }, true, SaveOutcome::NothingWritten,
-     {"nothing was written: ", "-journal: sync failed: Input/output error"}, false, false},
-    {"FolderSyncAfterTheJournal", [](int) { return 3; }, false, SaveOutcome::NothingWritten,
-     {"nothing was written: ", ": sync failed: Input/output error"}, false, false},
-    {"FieldWrite", [](int calls) { return calls - 4; }, false, SaveOutcome::PutBack,
-     {"MAPS.BSA: write failed: Input/output error; the previous bytes were put back"}, false, false},
-    {"FieldWriteAndEverythingAfter", [](int calls) { return calls - 4; }, true, SaveOutcome::PutBackAtOpening,
-     {"MAPS.BSA: write failed: Input/output error; putting the previous bytes back failed too: ",
-      "-journal keeps them, and the next opening of the file puts them back"},
-     false, true},
-    {"ArchiveSync", [](int calls) { return calls - 2; }, false, SaveOutcome::PutBack,
-     {"MAPS.BSA: sync failed: Input/output error: every field was written, but whether the disk holds them is not "
-      "known; the previous bytes were put back"},
-     false, false},
-    {"ArchiveSyncAndEverythingAfter", [](int calls) { return calls - 2; }, true, SaveOutcome::PutBackAtOpening,
-     {"MAPS.BSA: sync failed: Input/output error: every field was written, but whether the disk holds them is not "
-      "known; putting the previous bytes back failed too: ",
-      "-journal keeps them, and the next opening of the file puts them back"},
-     false, true},
-    {"JournalRemoval", [](int calls) { return calls - 1; }, false, SaveOutcome::PutBack,
-     {"-journal: remove failed: Input/output error; the previous bytes were put back"}, false, false},
-    {"FolderSyncAfterTheRemoval", [](int calls) { return calls; }, false, SaveOutcome::DurabilityUnknown,
-     {": sync failed: Input/output error: every field was written and synced, but the removal of ",
-      "-journal may not last"},
-     true, false},
-};
-
-class FailingStep : public JournalFixture, public ::testing::TestWithParam<StepFault> {
-protected:
-    ~FailingStep() override { wright::WriteFaults::disarm(); }
-};
-
-TEST_P(FailingStep, IsToldAsItHappenedAndTheNextOpeningFinishesIt) {
-    const StepFault& f = GetParam();
-    std::string saved;
-    int calls = 0;
-    {
-        const std::string copy = dir.file("copy.bsa");
-        fs::copy_file(path, copy);
-        ArchiveFile file(copy);
-        wright::WriteFaults::disarm();
-        writePatches(file, patches);
-        calls = wright::WriteFaults::calls();
-        saved = fileBytes(copy);
-    }
-    ASSERT_EQ(calls, static_cast<int>(patches.size()) + 6);
-
-    std::optional<SaveError> failure;
-    {
-        ArchiveFile file(path);
-        if (f.lasting) wright::WriteFaults::failFrom(f.step(calls), EIO);
-        else wright::WriteFaults::failAt(f.step(calls), EIO);
-        try {
-            writePatches(file, patches);
-        } catch (const SaveError& error) {
-            failure = error;
-        }
-        wright::WriteFaults::disarm();
-    }
-    ASSERT_TRUE(failure) << "the save went through";
-    EXPECT_EQ(failure->outcome(), f.outcome);
-    for (const std::string& part : f.says) EXPECT_TRUE(contains(failure->what(), part)) << failure->what();
-    EXPECT_EQ(fs::exists(journal()), f.journalStays);
-    if (!f.journalStays) {
-        EXPECT_TRUE(fileBytes(path) == (f.newBytesStay ? saved : old));
-    }
-
-    const Opened next = openThroughCore<Access::ReadWrite>(path);
-    EXPECT_TRUE(next.opened) << next.said;
-    EXPECT_EQ(next.said, f.journalStays ? rollbackLine(path) : "");
-    EXPECT_TRUE(fileBytes(path) == (f.newBytesStay ? saved : old));
-    EXPECT_FALSE(fs::exists(journal()));
-}
-
-INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, ::testing::ValuesIn(kSteps),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// ---- refusals before the first write ----
-
-class SaveRefused : public JournalFixture, public ::testing::Test {
-protected:
-    ~SaveRefused() override { fs::permissions(dir.path(), fs::perms::owner_all); }
-    std::string refusal(ArchiveFile& file) {
-        try {
-            writePatches(file, patches);
-        } catch (const SaveError& error) {
-            EXPECT_EQ(error.outcome(), SaveOutcome::NothingWritten);
-            return error.what();
-        }
-        ADD_FAILURE() << "the save went through";
-        return {};
-    }
-};
-
-TEST_F(SaveRefused, WhenAJournalIsAlreadyThere) {
-    ArchiveFile file(path);
-    wright::testing::writeBytes(journal(), "left by a save whose rollback failed");
-    EXPECT_TRUE(contains(refusal(file), "nothing was written: " + journal() +
-                                            ": create failed: the journal of an unfinished save is there; close the "
-                                            "file and open it again to put back the bytes it keeps"));
-    EXPECT_TRUE(fileBytes(path) == old);
-    EXPECT_EQ(fileBytes(journal()), "left by a save whose rollback failed");
-}
-
-TEST_F(SaveRefused, WhenTheFolderTakesNoJournal) {
-    ArchiveFile file(path);
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_TRUE(contains(refusal(file), "nothing was written: " + journal() + ": create failed: Permission denied"));
-    EXPECT_TRUE(fileBytes(path) == old);
-    EXPECT_FALSE(fs::exists(journal()));
-}
-
-TEST_F(SaveRefused, WhileAnotherProgramSavesIntoTheFile) {
-    ArchiveFile other(path);
-    other.lock();  // another open file description: as another program's save holds it
-    ArchiveFile file(path);
-    EXPECT_TRUE(contains(refusal(file), "nothing was written: " + path +
-                                            ": lock failed: another program is saving into it just now"));
-    EXPECT_TRUE(fileBytes(path) == old);
-    EXPECT_FALSE(fs::exists(journal()));
-
-    // Its journal is not taken for an unfinished save while it holds the lock.
-    leaveJournal(path, patches, 2);
-    const std::string midway = fileBytes(path);
-    const Opened opening = openThroughCore<Access::ReadOnly>(path);
-    EXPECT_FALSE(opening.opened);
-    EXPECT_TRUE(contains(opening.said, "another program is saving into it just now")) << opening.said;
-    EXPECT_TRUE(fileBytes(path) == midway);
-    other.unlock();
-    EXPECT_EQ(openThroughCore<Access::ReadOnly>(path).said, rollbackLine(path));
-}
 
 // ---- wright: an import after a crash ----
 
@@ -496,7 +369,7 @@ TEST_F(WindowJournal, ASaveWhoseRollbackFailsIsPutBackByTheNextOpening) {
     const std::string old = fileBytes(mapsPath());
     openMaps();
     wright::ui::setMemoLines(memo("LocationList"), {"a", "b", "c", "d", "e", "f"});
-    wright::WriteFaults::failFrom(5, EIO);  // the second field, and every call after it
+    wright::WriteFaults::failFrom(8, EIO);  // the second field (after the journal's six calls), and every call after it
     clearLog();
     click("BSaveMapnames");
     wright::WriteFaults::disarm();
@@ -520,7 +393,7 @@ TEST_F(WindowJournal, AFailingLastSyncSaysTheNamesAreWrittenButNotThatTheyLast) 
     writeMaps({testing::sampleRegion()});
     openMaps();
     wright::ui::setMemoLines(memo("LocationList"), {"a", "b", "c", "d", "e", "f"});
-    wright::WriteFaults::failAt(7 + 6, EIO);  // seven fields: the count and six names
+    wright::WriteFaults::failAt(6 + 7 + 3, EIO);  // the journal's six calls, seven fields (the count and six names), then the archive's sync, the removal and the folder's sync
     clearLog();
     click("BSaveMapnames");
     EXPECT_EQ(log(), (QStringList{"Saving MapNames of 00 = Alik'r Desert...",

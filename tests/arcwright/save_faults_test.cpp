@@ -1,6 +1,6 @@
 // Faults on the way to the disk, for every save of Arcwright's core: the
 // in-place saves of the names (MAPNAMES, MAPPITEM, MAPDITEM, the monster
-// names) and the exports that replace whole files. Whatever fails, the
+// names) and the region export, which replaces whole files. Whatever fails, the
 // archive keeps its bytes and an export's target keeps its old ones.
 
 #include "arcwright/fixtures/archive_fixtures.h"
@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sys/mount.h>
 
 namespace wright::arcwright {
@@ -53,7 +54,7 @@ std::string buildMonster(const std::string& folder) {
 const std::vector<std::string> kEdited{"Ayde", "Bex", "Cald"};
 
 void saveOrThrow(MapsArchive& archive, const SavePlan& plan) {
-    if (plan.refusal) throw SaveError("refused: " + *plan.refusal);
+    if (plan.refusal) throw SaveError(archive.file().path(), "refused: " + *plan.refusal);
     writePatches(archive.file(), plan.patches);
 }
 
@@ -138,7 +139,7 @@ TEST_P(InPlaceFaults, TheNthWriteFailingLeavesTheArchiveAsItWas) {
         int writes = 0;
         armFile = [&](ArchiveFile& file) {
             file.setWriteHook([&, path](std::int64_t, std::size_t) {
-                if (++writes == n) throw wright::FileError(path, "write", wright::systemReason(ENOSPC));
+                if (++writes == n) throw wright::FileError(path, FileStep::Write, wright::systemReason(ENOSPC));
             });
         };
         const std::string error = failedSave(path);
@@ -180,89 +181,84 @@ TEST_P(InPlaceFaults, AnArchiveCutShortAfterOpeningIsNotWritten) {
 INSTANTIATE_TEST_SUITE_P(Saves, InPlaceFaults, ::testing::ValuesIn(kInPlace),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- exports: whole files replaced through a temporary file ----
+// ---- the region export: whole files replaced through a temporary file ----
+// (The names list's Region<n>.map is written by the window's handler; its
+// faults are tested through the window.)
 
-struct ExportCase {
-    const char* name;
-    // Writes into `folder`; returns the log lines (a thrown FileError as one line).
-    std::function<std::vector<std::string>(MapsArchive&, const std::string& folder)> run;
-    std::vector<std::string> targets;  // files the export replaces
-    const char* success;               // the part of a line that says a target is complete
-};
+const std::vector<std::string> kRecordFiles{"MAPPITEM.001", "MAPDITEM.001", "MAPTABLE.001", "MAPNAMES.001"};
 
-const ExportCase kExports[] = {
-    {"ExportRegion",
-     [](MapsArchive& archive, const std::string& folder) {
-         std::vector<std::string> lines;
-         exportRegionRecords(
-             archive, 1, folder, [&](const std::string& line) { lines.push_back(line); },
-             [](std::string_view name) { return std::string(name); });
-         return lines;
-     },
-     {"MAPPITEM.001", "MAPDITEM.001", "MAPTABLE.001", "MAPNAMES.001"},
-     " completed."},
-    {"ExportInMap",
-     [](MapsArchive&, const std::string& folder) {
-         try {
-             wright::writeWholeFile(folder + "/" + regionMapFileName(1), "Sentinel\r\nOakford\r\n");
-             return std::vector<std::string>{"exported"};
-         } catch (const wright::FileError& error) {
-             return std::vector<std::string>{std::string("failed: ") + error.what()};
-         }
-     },
-     {"Region1.map"},
-     "exported"},
-};
-
-class ExportFaults : public ::testing::TestWithParam<ExportCase> {
+class RegionExportFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        buildMaps(dir.path());
+        built = fixtures::writeMapsArchive(dir.file("MAPS.BSA"), {fixtures::regionOf({"Before"}),
+                                                                  fixtures::regionOf({"Sentinel", "Oakford", "Wayrest"}, {0, 2})});
         archive = std::make_unique<MapsArchive>(dir.file("MAPS.BSA"));
         fs::create_directory(out());
+        const std::string file = fileBytes(dir.file("MAPS.BSA"));
+        for (const fixtures::BuiltEntry& entry : built[1])
+            records[entry.name] = file.substr(static_cast<std::size_t>(entry.offset), static_cast<std::size_t>(entry.size));
     }
     void TearDown() override {
         wright::WriteFaults::disarm();
         fs::permissions(out(), fs::perms::owner_all);
     }
     std::string out() const { return dir.file("out"); }
-    void writeOldTargets() {
-        for (const std::string& t : GetParam().targets) writeBytes(out() + "/" + t, "old bytes of " + t);
+    std::vector<std::string> run() {
+        std::vector<std::string> lines;
+        exportRegionRecords(
+            *archive, 1, out(), [&](const std::string& line) { lines.push_back(line); },
+            [](std::string_view name) { return std::string(name); });
+        return lines;
     }
-    // Every target holds its old bytes, or the export's line says it is complete.
+    void writeOldTargets() {
+        for (const std::string& t : kRecordFiles) writeBytes(out() + "/" + t, "old bytes of " + t);
+    }
+    // The record's bytes as the archive file holds them at its place.
+    std::string recordBytes(const std::string& file) const {
+        const auto found = records.find(file);
+        if (found != records.end()) return found->second;
+        ADD_FAILURE() << "no record " << file;
+        return {};
+    }
+    // A target whose line says it is complete holds the record's bytes;
+    // every other target holds its old bytes; no temporary file is left.
     void expectTargetsKeptOrCompleted(const std::vector<std::string>& lines) {
-        for (const std::string& t : GetParam().targets) {
+        for (const std::string& t : kRecordFiles) {
             const bool completed = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-                return (GetParam().targets.size() == 1 || contains(l, t)) && contains(l, GetParam().success);
+                return contains(l, "Export Region Data File " + t + " completed.");
             });
-            if (!completed) {
-                EXPECT_EQ(fileBytes(out() + "/" + t), "old bytes of " + t) << t;
-            }
+            EXPECT_EQ(fileBytes(out() + "/" + t), completed ? recordBytes(t) : "old bytes of " + t) << t;
         }
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(out())) names.push_back(e.path().filename().string());
-        EXPECT_EQ(names.size(), GetParam().targets.size()) << "a temporary file stayed behind";
+        EXPECT_EQ(names.size(), kRecordFiles.size()) << "a temporary file stayed behind";
     }
     static bool anyFailure(const std::vector<std::string>& lines) {
         return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return contains(l, "failed: "); });
     }
     TempDir dir;
+    fixtures::BuiltArchive built;
+    std::map<std::string, std::string> records;  // region 1's, by name
     std::unique_ptr<MapsArchive> archive;
 };
 
-TEST_P(ExportFaults, TheNthWriteFailingKeepsTheTargetsOldBytes) {
+TEST_F(RegionExportFaults, TheNthWriteFailingKeepsTheTargetsOldBytes) {
     wright::WriteFaults::disarm();
     writeOldTargets();
-    GetParam().run(*archive, out());
+    const std::vector<std::string> unarmed = run();
     const int calls = wright::WriteFaults::calls();
     ASSERT_GT(calls, 0);
+    // Unarmed, every record is written whole.
+    EXPECT_FALSE(anyFailure(unarmed));
+    expectTargetsKeptOrCompleted(unarmed);
+    for (const std::string& t : kRecordFiles) EXPECT_EQ(fileBytes(out() + "/" + t), recordBytes(t)) << t;
     for (bool stays : {false, true}) {
         for (int n = 1; n <= calls; ++n) {
             SCOPED_TRACE((stays ? "from write " : "write ") + std::to_string(n));
             writeOldTargets();
             if (stays) wright::WriteFaults::failFrom(n, ENOSPC);
             else wright::WriteFaults::failAt(n, ENOSPC);
-            const std::vector<std::string> lines = GetParam().run(*archive, out());
+            const std::vector<std::string> lines = run();
             wright::WriteFaults::disarm();
             EXPECT_TRUE(anyFailure(lines));
             expectTargetsKeptOrCompleted(lines);
@@ -270,17 +266,16 @@ TEST_P(ExportFaults, TheNthWriteFailingKeepsTheTargetsOldBytes) {
     }
 }
 
-TEST_P(ExportFaults, AFolderThatRefusesTheTemporaryFileKeepsTheTargets) {
+TEST_F(RegionExportFaults, AFolderThatRefusesTheTemporaryFileKeepsTheTargets) {
     writeOldTargets();
     fs::permissions(out(), fs::perms::owner_read | fs::perms::owner_exec);
-    const std::vector<std::string> lines = GetParam().run(*archive, out());
+    const std::vector<std::string> lines = run();
     EXPECT_TRUE(anyFailure(lines));
-    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
-                             [&](const std::string& l) { return contains(l, GetParam().success); }));
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return contains(l, " completed."); }));
     expectTargetsKeptOrCompleted(lines);
 }
 
-TEST_P(ExportFaults, AFullDiskKeepsTheTargets) {
+TEST_F(RegionExportFaults, AFullDiskKeepsTheTargets) {
     if (::mount("tmpfs", out().c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
     struct Unmount {
@@ -297,14 +292,11 @@ TEST_P(ExportFaults, AFullDiskKeepsTheTargets) {
         }
         std::fclose(filler);
     }
-    const std::vector<std::string> lines = GetParam().run(*archive, out());
+    const std::vector<std::string> lines = run();
     fs::remove(out() + "/filler");
     EXPECT_TRUE(anyFailure(lines));
     expectTargetsKeptOrCompleted(lines);
 }
-
-INSTANTIATE_TEST_SUITE_P(Exports, ExportFaults, ::testing::ValuesIn(kExports),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wright::arcwright

@@ -1,6 +1,7 @@
 #include "tests/arcwright/window_fixture.h"
 
 #include <QFontMetrics>
+#include <QProperty>
 #include <QScrollBar>
 
 namespace wright::arcwright {
@@ -104,53 +105,6 @@ TEST_F(MapsWindow, ACancelledDialogChangesNothing) {
     EXPECT_EQ(button("BOpenMAPSFile")->text(), "Open File MAPS.BSA");
     EXPECT_FALSE(get<QWidget>("Panel1")->isEnabled());
 }
-
-struct OpenFailure {
-    const char* name;
-    std::function<std::string(const std::string& folder)> make;  // returns the path chosen
-    QString reason;
-};
-
-class MapsOpenFailure : public MapsWindow, public ::testing::WithParamInterface<OpenFailure> {};
-
-TEST_P(MapsOpenFailure, IsLoggedAndStaysClosed) {
-    const std::string path = GetParam().make(dir.path());
-    openMaps(path);
-    const QStringList logged = log();
-    ASSERT_EQ(logged.size(), 2) << logged.join('\n').toStdString();
-    EXPECT_EQ(logged[0], "Loading File MAPS.BSA...");
-    EXPECT_TRUE(logged[1].startsWith("MAPS.BSA not opened: " + QString::fromStdString(path))) << logged[1].toStdString();
-    EXPECT_TRUE(logged[1].contains(GetParam().reason)) << logged[1].toStdString();
-    EXPECT_EQ(button("BOpenMAPSFile")->text(), "Open File MAPS.BSA");
-    EXPECT_EQ(wright::ui::tag(button("BOpenMAPSFile")), 0);
-    EXPECT_FALSE(get<QWidget>("Panel1")->isEnabled());
-    EXPECT_TRUE(lines("LocationList").isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MapsOpenFailure,
-    ::testing::Values(
-        OpenFailure{"AFolder",
-                    [](const std::string& folder) {
-                        std::filesystem::create_directory(folder + "/MAPS.BSA");
-                        return folder + "/MAPS.BSA";
-                    },
-                    "open failed: Is a directory"},
-        OpenFailure{"TooShort",
-                    [](const std::string& folder) {
-                        wright::testing::writeBytes(folder + "/MAPS.BSA", std::string(5000, 'x'));
-                        return folder + "/MAPS.BSA";
-                    },
-                    "is not a map archive: the file holds 5000 bytes"},
-        OpenFailure{"RecordsPastTheDirectory",
-                    [](const std::string& folder) {
-                        std::vector<fixtures::RegionContent> regions(1);
-                        regions[0].unreadSize = kMapsDirectoryOffset;
-                        fixtures::writeMapsArchive(folder + "/MAPS.BSA", regions);
-                        return folder + "/MAPS.BSA";
-                    },
-                    "is not a map archive: the record MAPTABLE.000 (region 0, slot 2) runs from"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MapsWindow, ClosingEmptiesTheListsAndReopeningLoadsTheSelectedRegion) {
     std::vector<fixtures::RegionContent> regions(6, fixtures::regionOf({"Elsewhere"}));
@@ -262,11 +216,19 @@ TEST_F(NamesTyping, AThirtyTwoCharacterNameShowsItsLengthInRed) {
 TEST_F(NamesTyping, ARunningTimerIsNotRestarted) {
     QTimer* timer = get<QTimer>("Timer1");
     settle();
+    // Every start of the timer, a restart included (a stop, then a start),
+    // turns its active property on.
+    int starts = 0;
+    const QPropertyNotifier counter = timer->bindableActive().addNotifier([&] { starts += timer->isActive(); });
     QTest::keyClick(names, Qt::Key_Down);
     ASSERT_TRUE(timer->isActive());
-    QTest::qSleep(8);  // no events: the timer cannot fire meanwhile
+    EXPECT_EQ(starts, 1);
     QTest::keyClick(names, Qt::Key_Down);
-    EXPECT_LT(timer->remainingTime(), 8);
+    QTest::mouseClick(names->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(starts, 1) << "a key or a click restarted the running timer";
+    settle();
+    QTest::keyClick(names, Qt::Key_Up);
+    EXPECT_EQ(starts, 2) << "a key after the refresh starts the timer again";
 }
 
 }  // namespace

@@ -36,42 +36,58 @@ public:
     fixtures::BuiltArchive built;
 };
 
+// Every way an archive can fail to open, for both archives: the Log says
+// why, naming the file as the file system does, and the archive stays
+// closed: its button, page and list as before, and no descriptor kept.
 struct OpenFailure {
     const char* name;
-    const char* button;
-    const char* file;
+    bool monster;
     std::function<void(const std::string& path)> make;
     // The line after the path.
-    const char* rest;
+    std::string rest;
 };
 
 void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 
 class AccentedOpenFailure : public AccentedFolder, public ::testing::WithParamInterface<OpenFailure> {};
 
-TEST_P(AccentedOpenFailure, NamesTheFileAsTheFileSystemDoes) {
+TEST_P(AccentedOpenFailure, IsLoggedAndTheArchiveStaysClosed) {
     const OpenFailure& c = GetParam();
-    const std::string path = at(c.file);
+    const std::string file = c.monster ? "MONSTER.BSA" : "MAPS.BSA";
+    const char* button = c.monster ? "BOpenMonsterFile" : "BOpenMAPSFile";
+    const std::string path = at(file);
     c.make(path);
-    open(c.button, path);
-    ASSERT_EQ(log().size(), 2) << log().join('\n').toStdString();
-    EXPECT_EQ(log()[1], QString::fromStdString(std::string(c.file) + " not opened: " + path + c.rest));
+    open(button, path);
+    EXPECT_EQ(log(), (QStringList{QString::fromStdString("Loading File " + file + "..."),
+                                  QString::fromStdString(file + " not opened: " + path + c.rest)}));
+    EXPECT_EQ(this->button(button)->text(), QString::fromStdString("Open File " + file));
+    EXPECT_EQ(wright::ui::tag(this->button(button)), 0);
+    EXPECT_FALSE(get<QWidget>(c.monster ? "TabSheet2" : "Panel1")->isEnabled());
+    EXPECT_TRUE(lines(c.monster ? "MonstersList" : "LocationList").isEmpty());
+    EXPECT_EQ(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+    EXPECT_FALSE(processHasOpen(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccentedOpenFailure,
     ::testing::Values(
-        OpenFailure{"MapsAFolder", "BOpenMAPSFile", "MAPS.BSA",
-                    [](const std::string& path) { std::filesystem::create_directory(path); },
+        OpenFailure{"MapsAFolder", false, [](const std::string& path) { std::filesystem::create_directory(path); },
                     ": open failed: Is a directory"},
-        OpenFailure{"MapsTooShort", "BOpenMAPSFile", "MAPS.BSA",
+        OpenFailure{"MapsTooShort", false,
                     [](const std::string& path) { wright::testing::writeBytes(path, std::string(5000, 'x')); },
                     " is not a map archive: the file holds 5000 bytes, fewer than the 22129312 that reach the end "
                     "of the directory."},
-        OpenFailure{"MonsterAFolder", "BOpenMonsterFile", "MONSTER.BSA",
-                    [](const std::string& path) { std::filesystem::create_directory(path); },
+        OpenFailure{"MapsRecordsPastTheDirectory", false,
+                    [](const std::string& path) {
+                        std::vector<fixtures::RegionContent> regions(1);
+                        regions[0].unreadSize = kMapsDirectoryOffset;
+                        fixtures::writeMapsArchive(path, regions);
+                    },
+                    " is not a map archive: the record MAPTABLE.000 (region 0, slot 2) runs from 8 to 22124856, past "
+                    "the directory at 22124848."},
+        OpenFailure{"MonsterAFolder", true, [](const std::string& path) { std::filesystem::create_directory(path); },
                     ": open failed: Is a directory"},
-        OpenFailure{"MonsterTooShort", "BOpenMonsterFile", "MONSTER.BSA",
+        OpenFailure{"MonsterTooShort", true,
                     [](const std::string& path) {
                         fixtures::writeMonsterArchive(path, fixtures::demoMonsterNames(), kMonsterMinimumSize - 1);
                     },
@@ -89,12 +105,12 @@ TEST_F(AccentedFolder, SavesThatCannotWriteNameTheArchiveInItsFolder) {
     // A write of the dungeon record fails after the location record is saved.
     int writes = 0;
     form->mapsFile()->setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 7) throw wright::FileError(maps, "write", "No space left on device");
+        if (++writes == 7) throw wright::FileError(maps, FileStep::Write, "No space left on device");
     });
     click("BSaveMapitem");
-    ASSERT_EQ(log().size(), 4);
+    ASSERT_EQ(log().size(), 3);
     // The location and dungeon names are one save: both are put back.
-    EXPECT_EQ(log()[3], QString::fromStdString("MAPPITEM and MAPDITEM not saved: " + maps +
+    EXPECT_EQ(log()[2], QString::fromStdString("MAPPITEM and MAPDITEM not saved: " + maps +
                                                ": write failed: No space left on device; the previous bytes were put "
                                                "back."));
     form->mapsFile()->setWriteHook({});

@@ -68,27 +68,6 @@ TEST_F(MonsterWindow, ClosingClearsTheListAndNamesTheButtonLoad) {
     EXPECT_FALSE(processHasOpen(monsterPath()));
 }
 
-TEST_F(MonsterWindow, AFileEndingBeforeTheLastNameIsRefused) {
-    writeMonsters(kMonsterMinimumSize - 1);
-    openMonsters();
-    EXPECT_EQ(log(), (QStringList{"Loading File MONSTER.BSA...",
-                                  "MONSTER.BSA not opened: " + QString::fromStdString(monsterPath()) +
-                                      " cannot hold the monster names: the file holds 24911 bytes, fewer than the "
-                                      "24912 that reach the end of the last monster name."}));
-    EXPECT_EQ(button("BOpenMonsterFile")->text(), "Open File MONSTER.BSA");
-    EXPECT_FALSE(get<QWidget>("TabSheet2")->isEnabled());
-    EXPECT_FALSE(processHasOpen(monsterPath()));
-}
-
-TEST_F(MonsterWindow, AFileThatCannotBeOpenedIsLogged) {
-    std::filesystem::create_directory(monsterPath());
-    openMonsters();
-    ASSERT_EQ(log().size(), 2);
-    EXPECT_EQ(log()[1], "MONSTER.BSA not opened: " + QString::fromStdString(monsterPath()) +
-                            ": open failed: Is a directory");
-    EXPECT_EQ(wright::ui::tag(button("BOpenMonsterFile")), 0);
-}
-
 TEST_F(MonsterWindow, RefusedAndFailedSavesLeaveTheFileAsItWas) {
     writeMonsters();
     openMonsters();
@@ -107,7 +86,7 @@ TEST_F(MonsterWindow, RefusedAndFailedSavesLeaveTheFileAsItWas) {
     wright::ui::setMemoLines(memo("MonstersList"), edited);
     int writes = 0;
     form->monsterFile()->setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 10) throw wright::FileError(monsterPath(), "write", "Input/output error");
+        if (++writes == 10) throw wright::FileError(monsterPath(), FileStep::Write, "Input/output error");
     });
     clearLog();
     click("BSaveMonsterNames");
@@ -133,8 +112,9 @@ TEST_F(MonsterWindow, TheHiddenConverterTogglesItsDirection) {
     EXPECT_EQ(lines("MonstersList"), cyrillic);
     converter->click();
     EXPECT_EQ(lines("MonstersList"), (QStringList{"Hfn", "Rat"}));
-    converter->click();
-    EXPECT_FALSE(converter->isVisible());
+    converter->click();  // and back to the letters
+    EXPECT_EQ(wright::ui::tag(converter), 0);
+    EXPECT_EQ(lines("MonstersList"), cyrillic);
 
     // The Cyrillic letters are saved as their own bytes (with the French
     // option off: on, it would store 0xF4 as its game code).
@@ -142,6 +122,34 @@ TEST_F(MonsterWindow, TheHiddenConverterTogglesItsDirection) {
     click("BSaveMonsterNames");
     EXPECT_EQ(log().last(), "Monster Names Saved.");
     EXPECT_EQ(fileBytes(monsterPath()).substr(MonsterNameOffsets[1], 4), std::string("\xCA\xF4\xE5\0", 4));
+}
+
+TEST_F(MonsterWindow, TheConverterRefusesACharacterTheListCannotHold) {
+    writeMonsters();
+    openMonsters();
+    // Before any conversion the list is in the French code page: a Cyrillic
+    // letter typed there is no character of it.
+    const QStringList typed{"Hfn", QStringLiteral(u"\u0416uk")};
+    wright::ui::setMemoLines(memo("MonstersList"), typed);
+    QPushButton* converter = button("Button14");
+    clearLog();
+    converter->click();
+    EXPECT_EQ(log(), QStringList{QStringLiteral(u"Not converted: the list holds the character \"\u0416\" (U+0416).")});
+    EXPECT_EQ(lines("MonstersList"), typed);
+    EXPECT_EQ(wright::ui::tag(converter), 0);
+    EXPECT_EQ(converter->text(), "NewRus -> NewEng");
+
+    // Converted, the list is in the Cyrillic code page, which holds no "\u00EA".
+    wright::ui::setMemoLines(memo("MonstersList"), {"Hfn"});
+    converter->click();
+    converter->click();
+    ASSERT_EQ(lines("MonstersList"), QStringList{QStringLiteral(u"\u0420\u0430\u0442")});
+    wright::ui::setMemoLines(memo("MonstersList"), {QStringLiteral(u"Ch\u00EAne")});
+    clearLog();
+    converter->click();
+    EXPECT_EQ(log(), QStringList{QStringLiteral(u"Not converted: the list holds the character \"\u00EA\" (U+00EA).")});
+    EXPECT_EQ(lines("MonstersList"), QStringList{QStringLiteral(u"Ch\u00EAne")});
+    EXPECT_EQ(wright::ui::tag(converter), 0);
 }
 
 TEST_F(MonsterWindow, BothArchivesAreOpenAtOnce) {

@@ -50,11 +50,12 @@ TEST_F(MapsEditing, CopySaveAndReloadCarryTheEditedNames) {
     clearLog();
     click("BSaveMapnames");
     click("BSaveMapitem");
+    // The location and dungeon records are one save: both completion lines
+    // follow its commit.
     EXPECT_EQ(log(), (QStringList{"Saving MapNames of 00 = Alik'r Desert...", "Save of MapNames completed.",
                                   "Saving 'Location Record Data' Region 00 = Alik'r Desert...",
-                                  "MAPPITEM Save Completed.",
                                   "Saving 'Dungeon Record Data' Region 00 = Alik'r Desert...",
-                                  "Dungon Record data Save Completed."}));
+                                  "MAPPITEM Save Completed.", "Dungon Record data Save Completed."}));
     EXPECT_EQ(nameAt(kNamesSlot, 4 + 32 * 4), std::string("Pr< Vert", 8) + std::string(24, '\0'));
 
     click("BOpenMAPSFile");
@@ -98,6 +99,8 @@ struct Refusal {
     QStringList expectedLog;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
 class RefusedSave : public MapsEditing, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedSave, LogsWhyAndLeavesTheArchiveAsItWas) {
@@ -137,6 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "BSaveMapnames",
                 {kSavingNames, QStringLiteral(u"MapNames not saved: line 2 of the names list holds the character \"\u0100\" (U+0100), "
                                               u"which the game's code page cannot hold.")}},
+        Refusal{"ALocationNameTheCodePageCannotHold", sampleRegion(),
+                [](MapsEditing& t) {
+                    t.setNames({QStringLiteral(u"\u0100bbey"), "b", "c", "d", "e", "f"});
+                    QTest::mouseClick(t.button("BCopyMapnames"), Qt::LeftButton);
+                },
+                "BSaveMapitem",
+                {kSavingItems, QStringLiteral(u"MAPPITEM and MAPDITEM not saved: line 0 of the location list holds the "
+                                              u"character \"\u0100\" (U+0100), which the game's code page cannot hold.")}},
+        // A copy puts the same text in the location list first: the dungeon
+        // list is given it directly.
+        Refusal{"ADungeonNameTheCodePageCannotHold", sampleRegion(),
+                [](MapsEditing& t) { t.list("DungeonRecordList")->item(5)->setText(QStringLiteral(u"Crypt \u0100")); },
+                "BSaveMapitem",
+                {kSavingItems, QStringLiteral(u"MAPPITEM and MAPDITEM not saved: line 5 of the dungeon list holds the "
+                                              u"character \"\u0100\" (U+0100), which the game's code page cannot hold.")}},
         Refusal{"FewerLocationLinesAfterACopy", sampleRegion(),
                 [](MapsEditing& t) {
                     t.setNames({"a", "b"});
@@ -199,16 +217,18 @@ TEST_F(MapsEditing, AFailingWriteIsLoggedAndUndone) {
     open();
     int writes = 0;
     form->mapsFile()->setWriteHook([&](std::int64_t, std::size_t) {
-        if (++writes == 8) throw wright::FileError(mapsPath(), "write", "No space left on device");
+        if (++writes == 8) throw wright::FileError(mapsPath(), FileStep::Write, "No space left on device");
     });
     setNames({"a", "b", "c", "d", "e", "f"});
     click("BCopyMapnames");
     clearLog();
     click("BSaveMapitem");  // 6 location names, then the dungeons: the second dungeon fails
+    // Neither completion line: the location names were not saved either.
     const QStringList logged = log();
-    ASSERT_EQ(logged.size(), 4);
-    EXPECT_EQ(logged[1], "MAPPITEM Save Completed.");
-    EXPECT_EQ(logged[3].toStdString(), "MAPPITEM and MAPDITEM not saved: " + mapsPath() +
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_EQ(logged[0], "Saving 'Location Record Data' Region 00 = Alik'r Desert...");
+    EXPECT_EQ(logged[1], "Saving 'Dungeon Record Data' Region 00 = Alik'r Desert...");
+    EXPECT_EQ(logged[2].toStdString(), "MAPPITEM and MAPDITEM not saved: " + mapsPath() +
                                           ": write failed: No space left on device; the previous bytes were put back.");
     // The location and dungeon names are one save: the location names are
     // put back with the dungeon names, so no dungeon is left without its
@@ -286,6 +306,19 @@ TEST_F(MapsEditing, ExportInMapWritesTheShownNamesWithCrLf) {
     expectUnchanged();
 }
 
+TEST_F(MapsEditing, AMapFileOfNamesTheCodePageCannotHoldIsNotWritten) {
+    open();
+    wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+    QStringList edited = lines("LocationList");
+    edited[2] = QStringLiteral(u"\u0100bbey");
+    setNames(edited);
+    click("BExportMap");
+    EXPECT_EQ(log(), QStringList{QStringLiteral(u"Mapnames not exported: the list holds the character \"\u0100\" "
+                                                u"(U+0100), which the game's code page cannot hold.")});
+    EXPECT_EQ(fileBytes(dir.file("Region0.map")), "old names\r\n");
+    expectUnchanged();
+}
+
 TEST_F(MapsEditing, AMapFileThatCannotBeWrittenIsLogged) {
     open();
     std::filesystem::create_directory(dir.file("Region0.map"));
@@ -317,9 +350,9 @@ TEST_F(MapsEditing, ARegionWithoutNamesOrDungeons) {
     EXPECT_EQ(list("LocationRecordList")->count(), 0);
     click("BSaveMapnames");
     click("BSaveMapitem");
-    EXPECT_EQ(log(), (QStringList{kSavingNames, "Save of MapNames completed.", kSavingItems, "MAPPITEM Save Completed.",
+    EXPECT_EQ(log(), (QStringList{kSavingNames, "Save of MapNames completed.", kSavingItems,
                                   "Saving 'Dungeon Record Data' Region 00 = Alik'r Desert...",
-                                  "Dungon Record data Save Completed."}));
+                                  "MAPPITEM Save Completed.", "Dungon Record data Save Completed."}));
     expectUnchanged();
 }
 

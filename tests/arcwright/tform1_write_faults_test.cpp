@@ -11,6 +11,10 @@
 #include "fileio/write_faults.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <set>
 
 namespace wright::arcwright {
 namespace {
@@ -56,7 +60,7 @@ struct SaveCase {
     const char* button;
     int writes;  // the writes of one save
     const char* failed;
-    const char* completed;
+    std::vector<const char*> completed;  // none may appear after a failure
 };
 
 class EveryWriteFailing : public WindowFaults, public ::testing::WithParamInterface<SaveCase> {};
@@ -75,14 +79,14 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
         SCOPED_TRACE("write " + std::to_string(n));
         int writes = 0;
         file->setWriteHook([&, path](std::int64_t, std::size_t) {
-            if (++writes == n) throw wright::FileError(path, "write", wright::systemReason(ENOSPC));
+            if (++writes == n) throw wright::FileError(path, FileStep::Write, wright::systemReason(ENOSPC));
         });
         clearLog();
         click(c.button);
         EXPECT_TRUE(logHas(QString(c.failed) + ": " + QString::fromStdString(path) +
                            ": write failed: No space left on device; the previous bytes were put back."))
             << log().join('\n').toStdString();
-        EXPECT_FALSE(logHas(c.completed));
+        for (const char* line : c.completed) EXPECT_FALSE(logHas(line)) << line;
         EXPECT_TRUE(fileBytes(path) == before) << "the archive changed";
         expectNoErrorDialog();
     }
@@ -90,21 +94,21 @@ TEST_P(EveryWriteFailing, IsLoggedAndTheArchiveKeepsItsBytes) {
     file->setWriteHook({});
     clearLog();
     click(c.button);
-    EXPECT_TRUE(logHas(c.completed));
+    for (const char* line : c.completed) EXPECT_TRUE(logHas(line)) << line;
 }
 
 // MAPPITEM's six names are written before MAPDITEM's two, as one save: a
-// failing dungeon write puts the location names back too.
+// failing dungeon write puts the location names back too, and neither
+// completion line appears.
 INSTANTIATE_TEST_SUITE_P(
     Saves, EveryWriteFailing,
     ::testing::Values(SaveCase{"MapNames", false, "LocationList", "BSaveMapnames", 7, "MapNames not saved",
-                    "Save of MapNames completed."},
-           SaveCase{"LocationRecords", false, "LocationList", "BSaveMapitem", 6, "MAPPITEM and MAPDITEM not saved",
-                    "MAPPITEM Save Completed."},
-           SaveCase{"LocationAndDungeonRecords", false, "LocationList", "BSaveMapitem", 6 + 2,
-                    "MAPPITEM and MAPDITEM not saved", "Dungon Record data Save Completed."},
-           SaveCase{"MonsterNames", true, "MonstersList", "BSaveMonsterNames", kMonsterCount,
-                    "Monster Names not saved", "Monster Names Saved."}),
+                               {"Save of MapNames completed."}},
+                      SaveCase{"LocationAndDungeonRecords", false, "LocationList", "BSaveMapitem", 6 + 2,
+                               "MAPPITEM and MAPDITEM not saved",
+                               {"MAPPITEM Save Completed.", "Dungon Record data Save Completed."}},
+                      SaveCase{"MonsterNames", true, "MonstersList", "BSaveMonsterNames", kMonsterCount,
+                               "Monster Names not saved", {"Monster Names Saved."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WindowFaults, AReadOnlyArchiveIsNotOpenedForSaving) {
@@ -166,25 +170,84 @@ TEST_F(WindowFaults, AnArchiveCutShortAfterOpeningIsNotWritten) {
     expectNoErrorDialog();
 }
 
+// The names list's Region<n>.map through its handler: each write-side call
+// failing once, then the disk failing from each call on. The file holds its
+// old bytes, or the names when the completion line is there; no temporary
+// file is left.
 TEST_F(WindowFaults, EveryFailingWriteOfTheMapFileKeepsItsOldBytes) {
     openRegion();
+    const std::string names = "Sentinel\r\nCh\xEAne\r\n" + k31 + "\r\n" + k32 + "\r\nOakford\r\nCrypt of Ash\r\n";
+    const auto files = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path())) found.insert(entry.path().filename().string());
+        return found;
+    };
     wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+    const std::set<std::string> present = files();
     wright::WriteFaults::disarm();
-    wright::writeWholeFile(dir.file("count.map"), "Sentinel\r\n");
+    clearLog();
+    click("BExportMap");
     const int calls = wright::WriteFaults::calls();
-    fs::remove(dir.file("count.map"));
+    ASSERT_EQ(log(), QStringList{"Mapnames exported into Region0.map (text file)"});
+    ASSERT_EQ(fileBytes(dir.file("Region0.map")), names);
     ASSERT_GT(calls, 0);
-    for (int n = 1; n <= calls; ++n) {
-        SCOPED_TRACE("write " + std::to_string(n));
-        wright::WriteFaults::failAt(n, ENOSPC);
-        clearLog();
-        click("BExportMap");
-        wright::WriteFaults::disarm();
-        EXPECT_TRUE(logHas("Mapnames not exported: ")) << log().join('\n').toStdString();
-        EXPECT_FALSE(logHas("Mapnames exported into"));
-        EXPECT_EQ(fileBytes(dir.file("Region0.map")), "old names\r\n");
-        expectNoErrorDialog();
+    for (const bool stays : {false, true}) {
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE((stays ? "from write " : "write ") + std::to_string(n));
+            wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
+            if (stays) wright::WriteFaults::failFrom(n, ENOSPC);
+            else wright::WriteFaults::failAt(n, ENOSPC);
+            clearLog();
+            click("BExportMap");
+            wright::WriteFaults::disarm();
+            // The folder's sync comes after the rename: failing, the export
+            // is done, and a second line says whether it lasts is not known.
+            const bool completed = logHas("Mapnames exported into");
+            if (completed) {
+                EXPECT_TRUE(log().size() == 1 ||
+                            (log().size() == 2 &&
+                             log()[1].startsWith("Region0.map written, but whether it lasts is not known: ")))
+                    << log().join('\n').toStdString();
+            } else {
+                EXPECT_EQ(log().size(), 1);
+                EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
+            }
+            EXPECT_EQ(fileBytes(dir.file("Region0.map")), completed ? names : "old names\r\n");
+            EXPECT_EQ(files(), present) << "a temporary file stayed behind";
+            expectNoErrorDialog();
+        }
     }
+}
+
+TEST_F(WindowFaults, AFullDiskKeepsTheMapFile) {
+    openRegion();
+    // The export goes to the working directory: a small file system there, filled up.
+    const std::string full = dir.file("full");
+    fs::create_directory(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "no tmpfs can be mounted here";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount(at.c_str()); }
+    } unmount{full};
+    wright::testing::writeBytes(full + "/Region0.map", "old names\r\n");
+    {
+        std::FILE* filler = std::fopen((full + "/filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::string block(4096, 'F');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+    }
+    QDir::setCurrent(QString::fromStdString(full));
+    clearLog();
+    click("BExportMap");
+    QDir::setCurrent(QString::fromStdString(dir.path()));
+    fs::remove(full + "/filler");
+    EXPECT_TRUE(logHas("Mapnames not exported: Region0.map: ")) << log().join('\n').toStdString();
+    EXPECT_FALSE(logHas("Mapnames exported into"));
+    EXPECT_EQ(fileBytes(full + "/Region0.map"), "old names\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1) << "a temporary file stayed behind";
+    expectNoErrorDialog();
 }
 
 TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
@@ -203,6 +266,62 @@ TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
     EXPECT_TRUE(fileBytes(mapsPath()) == before);
     expectNoErrorDialog();
 }
+
+// The archive's descriptor closed behind the window's back: the close the
+// button makes then fails with the system's reason, which the Log shows,
+// and the archive counts as closed all the same.
+void closeDescriptorOf(const std::string& path) {
+    const auto wanted = fs::canonical(path);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == wanted && !error) {
+            ::close(std::stoi(entry.path().filename().string()));
+            return;
+        }
+    }
+    ADD_FAILURE() << path << " is not open";
+}
+
+struct CloseCase {
+    const char* name;
+    bool monster;
+    const char* button;
+    const char* closing;
+    const char* openCaption;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseFailing : public WindowFaults, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseFailing, IsLoggedAndTheArchiveIsClosed) {
+    const CloseCase& c = GetParam();
+    if (c.monster) openMonsters();
+    else openRegion();
+    const std::string path = c.monster ? monsterPath() : mapsPath();
+    closeDescriptorOf(path);
+    clearLog();
+    click(c.button);
+    EXPECT_EQ(log(), (QStringList{QString::fromStdString(path) + ": close failed: Bad file descriptor", c.closing,
+                                  "File Closed."}));
+    EXPECT_EQ(button(c.button)->text(), c.openCaption);
+    EXPECT_EQ(wright::ui::tag(button(c.button)), 0);
+    EXPECT_TRUE(lines(c.monster ? "MonstersList" : "LocationList").isEmpty());
+    EXPECT_EQ(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+    EXPECT_TRUE(fileBytes(path) == before);
+    expectNoErrorDialog();
+    // Opened again, it works as before.
+    if (c.monster) openMonsters();
+    else openRegion();
+    EXPECT_NE(c.monster ? form->monsterFile() : form->mapsFile(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, CloseFailing,
+                         ::testing::Values(CloseCase{"Maps", false, "BOpenMAPSFile", "Closing File MAPS.BSA...",
+                                                     "Open File MAPS.BSA"},
+                                           CloseCase{"Monster", true, "BOpenMonsterFile",
+                                                     "Closing File MONSTER.BSA...", "Load File MONSTER.BSA"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wright::arcwright

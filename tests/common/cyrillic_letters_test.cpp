@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace wright {
@@ -33,6 +37,8 @@ struct ConvertCase {
     M markers;
     std::string expected;
 };
+
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
 
 class ConvertRusEngCase : public ::testing::TestWithParam<ConvertCase> {};
 
@@ -85,13 +91,47 @@ TEST(ConvertRusEng, EveryCyrillicTextSurvivesToEngThenToRus) {
     EXPECT_EQ(converted, text);
 }
 
-TEST(ConvertRusEng, EveryCodeSurvivesToRusThenToEng) {
-    std::string text(EngLetters.begin(), EngLetters.begin() + 64);
-    std::string converted = text;
+// The 64 pairs written out as the letters they are, apart from the tables:
+// most codes are the keys of the Russian keyboard layout.
+const std::string kCodes = "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^>`abcdefghijklmnopqrstuvwxyz{|}~<@";
+const std::string kLettersUtf8 =
+    "ФИСВУАПРШОЛДЬТЩЗЙКЫЕГМЦЧНЯ"
+    "хжъЭЮб"
+    "фисвуапршолдьтщзйкыегмцчня"
+    "ХЖЪБюэ";
+
+// UTF-8 text in Windows-1251, through the C library's iconv.
+std::string windows1251(const std::string& utf8) {
+    const iconv_t cd = ::iconv_open("CP1251", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 converter");
+    std::string out(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    char* to = out.data();
+    std::size_t inLeft = utf8.size(), outLeft = out.size();
+    const std::size_t done = ::iconv(cd, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(cd);
+    if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("not in CP1251: " + utf8);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+TEST(ConvertRusEng, EveryCodeBecomesItsLetterAndBack) {
+    const std::string letters = windows1251(kLettersUtf8);
+    ASSERT_EQ(kCodes.size(), 64u);
+    ASSERT_EQ(letters.size(), 64u);
+    for (std::size_t k = 0; k < 64; ++k) {
+        std::string code(1, kCodes[k]), letter(1, letters[k]);
+        ConvertRusEng(code, D::ToRus, M::Off);
+        ConvertRusEng(letter, D::ToEng, M::Off);
+        EXPECT_EQ(code, std::string(1, letters[k])) << "pair " << k << ": " << kCodes[k];
+        EXPECT_EQ(letter, std::string(1, kCodes[k])) << "pair " << k << ": " << kCodes[k];
+    }
+    // The whole text at once, there and back.
+    std::string converted = kCodes;
     ConvertRusEng(converted, D::ToRus, M::Off);
-    EXPECT_EQ(converted, std::string(RusLetters.begin(), RusLetters.begin() + 64));
+    EXPECT_EQ(converted, letters);
     ConvertRusEng(converted, D::ToEng, M::Off);
-    EXPECT_EQ(converted, text);
+    EXPECT_EQ(converted, kCodes);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(BinaryFile, OpenFailureNamesTheFileAndTheReason) {
         FAIL() << "opened a missing file";
     } catch (const FileError& e) {
         EXPECT_EQ(e.path(), path);
-        EXPECT_EQ(e.operation(), "open");
+        EXPECT_EQ(e.step(), FileStep::Open);
         EXPECT_EQ(e.reason(), systemReason(ENOENT));
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
     }
@@ -131,7 +131,7 @@ TEST_F(WriteFaultsTest, FailsTheNthWriteSideCallOnce) {
         f.write(std::string("b"));
         FAIL() << "the second write went through";
     } catch (const FileError& e) {
-        EXPECT_EQ(e.operation(), "write");
+        EXPECT_EQ(e.step(), FileStep::Write);
         EXPECT_EQ(e.reason(), systemReason(ENOSPC));
     }
     f.write(std::string("c"));

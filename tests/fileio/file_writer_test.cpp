@@ -3,6 +3,7 @@
 
 #include "fileio/file_writer.h"
 #include "fileio/write_faults.h"
+#include "tests/support/crash_child.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,18 @@
 #include <filesystem>
 #include <algorithm>
 #include <functional>
-#include <sys/file.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+
+#include <array>
+#include <grp.h>
+#include <set>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -160,7 +172,7 @@ TEST(FileWriter, ADescriptorOfTheProcessIsWrittenInPlace) {
 struct RefusalCase {
     const char* name;
     std::function<std::string(const TempDir& dir)> make;
-    const char* operation;
+    FileStep step;
     const char* reason;  // empty: the system's reason for `error`
     int error;
 };
@@ -172,7 +184,7 @@ const RefusalCase kRefusals[] = {
          ::chmod(d.file("ro.txt").c_str(), 0444);
          return d.file("ro.txt");
      },
-     "write", "the file is read-only", 0},
+     FileStep::Write, "the file is read-only", 0},
     {"ReadOnlyFolder",
      [](const TempDir& d) {
          fs::create_directory(d.file("ro"));
@@ -180,14 +192,25 @@ const RefusalCase kRefusals[] = {
          ::chmod(d.file("ro").c_str(), 0555);
          return d.file("ro/file.txt");
      },
-     "create", "its folder is read-only", 0},
-    {"MissingFolder", [](const TempDir& d) { return d.file("missing/file.txt"); }, "create", "", ENOENT},
+     FileStep::Create, "its folder is read-only", 0},
+    {"MissingFolder", [](const TempDir& d) { return d.file("missing/file.txt"); }, FileStep::Create, "", ENOENT},
     {"Folder",
      [](const TempDir& d) {
          fs::create_directory(d.file("folder"));
          return d.file("folder");
      },
-     "open", "", EISDIR},
+     FileStep::Open, "", EISDIR},
+    // Replaced, the file would leave its other name the old bytes.
+    {"FileOfTwoNames",
+     [](const TempDir& d) {
+         writeBytes(d.file("quest.qrc"), "old");
+         fs::create_hard_link(d.file("quest.qrc"), d.file("backup.qrc"));
+         return d.file("quest.qrc");
+     },
+     FileStep::Write,
+     "the file has 2 names (hard links), and writing it would leave the other name the old bytes; to give it a "
+     "file of its own, copy it first: cp -p '",
+     0},
 };
 
 class FileWriterRefusals : public ::testing::TestWithParam<RefusalCase> {};
@@ -202,9 +225,9 @@ TEST_P(FileWriterRefusals, NameTheTargetAndTheReasonAndChangeNothing) {
         ADD_FAILURE() << "written";
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), target);
-        EXPECT_EQ(error.operation(), GetParam().operation);
+        EXPECT_EQ(error.step(), GetParam().step);
         if (*GetParam().reason) {
-            EXPECT_EQ(error.reason(), GetParam().reason);
+            EXPECT_EQ(error.reason().rfind(GetParam().reason, 0), 0u) << error.reason();
         } else {
             EXPECT_EQ(error.errorNumber(), GetParam().error) << error.what();
         }
@@ -231,10 +254,10 @@ TEST_F(FileWriterFaults, AFailureAtEveryStepKeepsTheTargetAndLeavesNothingBehind
     writeBytes(target, "old bytes");
     WriteFaults::disarm();
     writeWholeFile(target, "new bytes");
-    const int steps = WriteFaults::calls();
-    const std::vector<std::string> expected{"create", "write", "sync", "close", "rename"};
-    ASSERT_EQ(steps, static_cast<int>(expected.size()));
-    for (int n = 1; n <= steps; ++n) {
+    // The folder's sync comes after the rename: the write is done by then.
+    const std::vector<FileStep> expected{FileStep::Create, FileStep::Write, FileStep::Sync, FileStep::Rename};
+    ASSERT_EQ(WriteFaults::calls(), static_cast<int>(expected.size()) + 1);
+    for (int n = 1; n <= static_cast<int>(expected.size()); ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
         writeBytes(target, "old bytes");
         WriteFaults::failAt(n, ENOSPC);
@@ -242,7 +265,7 @@ TEST_F(FileWriterFaults, AFailureAtEveryStepKeepsTheTargetAndLeavesNothingBehind
             writeWholeFile(target, "new bytes");
             ADD_FAILURE() << "reported written";
         } catch (const FileError& error) {
-            EXPECT_EQ(error.operation(), expected[static_cast<std::size_t>(n - 1)]);
+            EXPECT_EQ(error.step(), expected[static_cast<std::size_t>(n - 1)]);
             EXPECT_EQ(error.errorNumber(), ENOSPC);
             EXPECT_EQ(error.path(), target);
         }
@@ -252,23 +275,175 @@ TEST_F(FileWriterFaults, AFailureAtEveryStepKeepsTheTargetAndLeavesNothingBehind
     }
 }
 
-TEST(FileWriter, AStaleTemporaryFileIsRemovedAndALiveOneLeftAlone) {
+TEST_F(FileWriterFaults, AFolderSyncFailingAfterTheRenameIsToldApartFromAFailedWrite) {
+    TempDir dir;
+    const std::string target = dir.file("target.txt");
+    writeBytes(target, "old bytes");
+    WriteFaults::failAt(5, EIO);
+    const WriteOutcome outcome = writeWholeFile(target, "new bytes");
+    WriteFaults::disarm();
+    EXPECT_EQ(readBytes(target), "new bytes");
+    ASSERT_TRUE(outcome.folderSyncFailure);
+    EXPECT_EQ(outcome.folderSyncFailure->step(), FileStep::Sync);
+    EXPECT_EQ(outcome.folderSyncFailure->errorNumber(), EIO);
+}
+
+// Holds the lock of `path` as another writer at work does.
+class HeldByAnotherWriter {
+public:
+    explicit HeldByAnotherWriter(const std::string& path) {
+        EXPECT_EQ(os::File::open(path, os::File::Mode::Write, file_), 0);
+        EXPECT_EQ(file_.tryLock(LockKind::Exclusive), LockAnswer::Held);
+    }
+
+private:
+    os::File file_;
+};
+
+TEST_F(FileWriterFaults, AStaleTemporaryFileIsRemovedAndALiveOneWaitedFor) {
+    TempDir dir;
+    const std::string target = dir.file("quest.qrc");
+    const std::string temporary = dir.file(".quest.qrc.wright-tmp");
+    writeBytes(target, "old");
+    // What a writer killed mid-write leaves: its temporary file, unlocked.
+    writeBytes(temporary, "half a quest");
+    writeWholeFile(target, "new");
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"quest.qrc"});
+
+    // Another writer at work on the same target holds its temporary file
+    // locked: it is waited for, and then the write is refused, not mixed in.
+    writeBytes(temporary, "in use");
+    {
+        HeldByAnotherWriter other(temporary);
+        WriteFaults::waitForLocksUpTo(std::chrono::milliseconds(50));
+        try {
+            writeWholeFile(target, "newer");
+            ADD_FAILURE() << "written over another writer's temporary file";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.step(), FileStep::Create);
+            EXPECT_EQ(error.reason(), "another program is writing it just now (" + temporary + ")");
+        }
+        EXPECT_EQ(readBytes(temporary), "in use");
+        EXPECT_EQ(readBytes(target), "new");
+    }
+    writeWholeFile(target, "newer");
+    EXPECT_EQ(readBytes(target), "newer");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"quest.qrc"});
+}
+
+TEST_F(FileWriterFaults, WithoutLocksNothingIsWritten) {
     TempDir dir;
     const std::string target = dir.file("quest.qrc");
     writeBytes(target, "old");
-    // What a writer killed mid-write leaves: its temporary file, unlocked.
-    writeBytes(dir.file(".quest.qrc.wright-tmp"), "half a quest");
-    // Another writer at work on the same target holds its name locked.
-    writeBytes(dir.file(".quest.qrc.wright-tmp.1"), "in use");
-    const int held = ::open(dir.file(".quest.qrc.wright-tmp.1").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    WriteFaults::failLocksWith(ENOLCK);
+    try {
+        writeWholeFile(target, "new");
+        ADD_FAILURE() << "written without a lock";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.step(), FileStep::Lock);
+        EXPECT_EQ(error.reason().rfind("the file system gives no locks", 0), 0u) << error.reason();
+    }
+    EXPECT_EQ(readBytes(target), "old");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"quest.qrc"});
+}
 
-    writeWholeFile(target, "new");
-    EXPECT_EQ(readBytes(target), "new");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{".quest.qrc.wright-tmp.1", "quest.qrc"}));
-    ::close(held);
-    writeWholeFile(target, "newer");
+// A writer in a child process that stops right before its rename until the
+// parent lets it go on.
+class PausedWriter {
+public:
+    PausedWriter(const std::string& target, const std::string& bytes) {
+        int toParent[2], toChild[2];
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) throw std::runtime_error("no pipe");
+        std::fflush(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toParent[0]);
+            ::close(toChild[1]);
+            WriteFaults::pauseAt(WriteMoment::Rename, [&] {
+                char c = 'p';
+                (void)!::write(toParent[1], &c, 1);
+                (void)!::read(toChild[0], &c, 1);
+            });
+            int status = 1;
+            try {
+                writeWholeFile(target, bytes);
+                status = 0;
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "the paused writer failed: %s\n", error.what());
+            }
+            std::_Exit(status);
+        }
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        fromChild_ = toParent[0];
+        toChild_ = toChild[1];
+        char c = 0;
+        paused_ = ::read(fromChild_, &c, 1) == 1;
+    }
+    bool paused() const { return paused_; }
+    int finish() {
+        char c = 'g';
+        (void)!::write(toChild_, &c, 1);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ::close(fromChild_);
+        ::close(toChild_);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int fromChild_ = -1, toChild_ = -1;
+    bool paused_ = false;
+};
+
+TEST_F(FileWriterFaults, ASecondWriterNeverTakesTheFirstsTemporaryFileBeforeItsRename) {
+    TempDir dir;
+    const std::string target = dir.file("quests.pot");
+    writeBytes(target, "old");
+    PausedWriter first(target, "the first writer's whole template");
+    ASSERT_TRUE(first.paused());
+
+    WriteFaults::waitForLocksUpTo(std::chrono::milliseconds(100));
+    try {
+        writeWholeFile(target, "the second writer's");
+        ADD_FAILURE() << "the second writer went through while the first was at its rename";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.reason(), "another program is writing it just now (" + dir.file(".quests.pot.wright-tmp") + ")");
+    }
+    EXPECT_EQ(readBytes(target), "old");
+
+    EXPECT_EQ(first.finish(), 0) << "the first writer's rename failed";
+    EXPECT_EQ(readBytes(target), "the first writer's whole template");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"quests.pot"});
+    writeWholeFile(target, "the second writer's");
+    EXPECT_EQ(readBytes(target), "the second writer's");
+}
+
+TEST_F(FileWriterFaults, AReplaceOfAFileAnotherProgramChangedSinceItWasReadIsRefused) {
+    TempDir dir;
+    const std::string target = dir.file("quest.qrc");
+    writeBytes(target, "as read");
+    const FileStamp read = stampFile(target);
+    writeWholeFile(target, "saved once", read);
+    EXPECT_EQ(readBytes(target), "saved once");
+
+    // The stamp is of what was read: another program's bytes are not
+    // written over, even of the same length and with the time put back.
+    const FileStamp before = stampFile(target);
+    writeBytes(target, "SAVED ONCE");
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {static_cast<time_t>(before.modified / 1000000000),
+                                       static_cast<long>(before.modified % 1000000000)}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    try {
+        writeWholeFile(target, "mine", before);
+        ADD_FAILURE() << "written over another program's work";
+    } catch (const ChangedFileError& error) {
+        EXPECT_EQ(error.reason(), "it was changed by another program since it was read");
+    }
+    EXPECT_EQ(readBytes(target), "SAVED ONCE");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"quest.qrc"});
 }
 
@@ -286,6 +461,251 @@ TEST(WholeFiles, EveryTargetIsCheckedBeforeAnyIsWritten) {
     EXPECT_EQ(readBytes(dir.file("a.txt")), "new a");
     EXPECT_EQ(readBytes(dir.file("b.txt")), "new b");
     EXPECT_EQ(modeOf(dir.file("b.txt")), 0644u);
+}
+
+
+// ---- what a replaced file keeps ----
+
+struct stat statOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0) return "(none: " + systemReason(errno) + ")";
+    value.resize(static_cast<std::size_t>(n));
+    return value;
+}
+
+// An access ACL as the system stores it in its extended attribute: version
+// 2, then entries of tag, permissions and id, sorted by tag.
+std::string accessAcl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string blob;
+    const auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) blob += static_cast<char>(v >> (8 * i));
+    };
+    const auto put16 = [&](std::uint32_t v) {
+        blob += static_cast<char>(v);
+        blob += static_cast<char>(v >> 8);
+    };
+    put32(2);
+    for (const auto& [tag, perm, id] : entries) {
+        put16(tag);
+        put16(perm);
+        put32(id);
+    }
+    return blob;
+}
+
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+
+// Runs `body` in a child process and returns its exit status.
+int inChild(const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int status = 99;
+        try {
+            status = body();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+        }
+        std::_Exit(status);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(FileWriterKeeps, TheOwnerGroupModeAttributesAndAclOfTheFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner needs root";
+    TempDir dir;
+    const std::string target = dir.file("quest.qrc");
+    writeBytes(target, "old");
+    if (::setxattr(target.c_str(), "user.translator", "Marie", 5, 0) != 0)
+        GTEST_SKIP() << "the file system of " << dir.path() << " takes no extended attributes: " << systemReason(errno);
+    // user::rw- user:1111:rw- group::r-- mask::rw- other::r--
+    const std::string acl = accessAcl({{0x01, 6, kNoId}, {0x02, 6, 1111}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 4, kNoId}});
+    ASSERT_EQ(::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0) << systemReason(errno);
+    ASSERT_EQ(::chown(target.c_str(), 4321, 8765), 0);
+    const struct stat before = statOf(target);
+    ASSERT_EQ(before.st_mode & 07777, 0664u);
+
+    writeWholeFile(target, "new");
+    const struct stat after = statOf(target);
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_NE(after.st_ino, before.st_ino) << "written in place, not replaced";
+    EXPECT_EQ(after.st_uid, 4321u);
+    EXPECT_EQ(after.st_gid, 8765u);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(attribute(target, "user.translator"), "Marie");
+    EXPECT_EQ(attribute(target, "system.posix_acl_access"), acl);
+}
+
+TEST(FileWriterKeeps, TheGroupOfAFileOfAnotherAccount) {
+    if (::geteuid() != 0) GTEST_SKIP() << "writing as another account needs root";
+    TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const std::string target = dir.file("quest.qrc");
+    writeBytes(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    ASSERT_EQ(::chown(target.c_str(), 3333, 5555), 0);
+    // A translator of the team's group (5555) saves a teammate's file: the
+    // file cannot be given to the teammate, but it keeps the team's group.
+    const int status = inChild([&] {
+        const gid_t team = 5555;
+        if (::setgroups(1, &team) != 0 || ::setgid(4444) != 0 || ::setuid(4444) != 0) return 2;
+        writeWholeFile(target, "new");
+        return 0;
+    });
+    ASSERT_EQ(status, 0);
+    const struct stat after = statOf(target);
+    EXPECT_EQ(readBytes(target), "new");
+    EXPECT_EQ(after.st_uid, 4444u);
+    EXPECT_EQ(after.st_gid, 5555u) << "the group was lost";
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+}
+
+#if defined(__x86_64__)
+// Makes fchmod fail in this process as a FAT file system mounted through
+// FUSE makes it fail: "Function not implemented".
+bool failFchmodInThisProcess() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fchmod, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (ENOSYS & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program {};
+    program.len = static_cast<unsigned short>(sizeof filter / sizeof filter[0]);
+    program.filter = filter;
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST(FileWriterKeeps, TheModeWithoutChangingItWhereItNeedsNoChange) {
+    TempDir dir;
+    const std::string same = dir.file("same.txt"), other = dir.file("other.txt");
+    writeBytes(same, "old");
+    writeBytes(other, "old");
+    ::chmod(same.c_str(), 0644);
+    ::chmod(other.c_str(), 0600);
+    const int status = inChild([&] {
+        ::umask(022);  // a new file is made 0644, as `same` is
+        if (!failFchmodInThisProcess()) return 2;
+        writeWholeFile(same, "new");
+        try {
+            writeWholeFile(other, "new");
+            return 3;
+        } catch (const FileError& error) {
+            return error.step() == FileStep::Chmod && error.errorNumber() == ENOSYS ? 0 : 4;
+        }
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readBytes(same), "new");
+    EXPECT_EQ(readBytes(other), "old");
+    EXPECT_EQ(modeOf(other), 0600u);
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"other.txt", "same.txt"}));
+}
+#endif
+
+// ---- several files as one change ----
+
+const std::vector<std::string> kSetNames{"QUEST1.QRC", "QUEST2.QRC", "QUEST3.QRC"};
+
+std::vector<FileContents> newSet(const TempDir& dir) {
+    std::vector<FileContents> files;
+    for (const std::string& name : kSetNames) files.push_back({dir.file(name), "new " + name});
+    return files;
+}
+
+void writeOldSet(const TempDir& dir) {
+    for (const std::string& name : kSetNames) writeBytes(dir.file(name), "old " + name);
+}
+
+// "old" or "new" when every file of the set is so, "mixed" otherwise.
+std::string setState(const TempDir& dir) {
+    std::set<std::string> states;
+    for (const std::string& name : kSetNames) {
+        const std::string bytes = readBytes(dir.file(name));
+        states.insert(bytes == "old " + name ? "old" : bytes == "new " + name ? "new" : "torn");
+    }
+    return states.size() == 1 ? *states.begin() : "mixed";
+}
+
+TEST(WholeFiles, AWriterKilledAtAnyStepLeavesTheSetForTheNextRunOldOrNew) {
+    TempDir dir;
+    writeOldSet(dir);
+    WriteFaults::disarm();
+    writeWholeFiles(newSet(dir));
+    const int steps = WriteFaults::calls();
+    ASSERT_GT(steps, 3);
+    int finished = 0, mixedBeforeTheNextRun = 0;
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE("killed after write-side call " + std::to_string(n));
+        ASSERT_LT(n, 100) << "the write never ran to its end";
+        writeOldSet(dir);
+        const testing::ChildEnd end = testing::runCrashingAfter(n, [&] {
+            writeWholeFiles(newSet(dir));
+            return true;
+        });
+        ASSERT_NE(end, testing::ChildEnd::Failed);
+        if (setState(dir) == "mixed") ++mixedBeforeTheNextRun;
+
+        const std::vector<std::string> notes = finishInterruptedWrites(dir.path());
+        const std::string state = setState(dir);
+        EXPECT_TRUE(state == "old" || state == "new") << state;
+        EXPECT_EQ(namesIn(dir.path()), kSetNames) << "something of the write outlived the next run";
+        if (std::any_of(notes.begin(), notes.end(), [](const std::string& note) {
+                return note.find("the interrupted write of a set of 3 files was finished") != std::string::npos;
+            })) {
+            ++finished;
+            EXPECT_EQ(state, "new");
+        }
+        if (end == testing::ChildEnd::Completed) {
+            EXPECT_EQ(state, "new");
+            EXPECT_TRUE(notes.empty());
+            break;
+        }
+    }
+    EXPECT_GT(mixedBeforeTheNextRun, 0) << "no kill fell between two renames";
+    EXPECT_GT(finished, 0) << "no kill fell after the set was committed";
+}
+
+TEST(WholeFiles, AFileOfTheSetChangedByAnotherProgramRefusesTheWholeSet) {
+    TempDir dir;
+    writeOldSet(dir);
+    std::vector<FileContents> files = newSet(dir);
+    for (FileContents& f : files) f.expected = stampFile(f.path);
+    writeBytes(dir.file("QUEST2.QRC"), "another program's QUEST2");
+    EXPECT_THROW(writeWholeFiles(files), ChangedFileError);
+    EXPECT_EQ(readBytes(dir.file("QUEST1.QRC")), "old QUEST1.QRC");
+    EXPECT_EQ(readBytes(dir.file("QUEST2.QRC")), "another program's QUEST2");
+    EXPECT_EQ(readBytes(dir.file("QUEST3.QRC")), "old QUEST3.QRC");
+    EXPECT_EQ(namesIn(dir.path()), kSetNames);
+}
+
+TEST(WholeFiles, TheNextRunRemovesStaleTemporaryFilesAndLeavesWhatItCannotJudge) {
+    TempDir dir;
+    writeOldSet(dir);
+    writeBytes(dir.file(".QUEST1.QRC.wright-tmp"), "left by a killed writer");
+    writeBytes(dir.file(".QUEST2.QRC.wright-tmp.1"), "left by an earlier version's second writer");
+    ASSERT_EQ(::mkfifo(dir.file(".QUEST3.QRC.wright-tmp").c_str(), 0600), 0);
+    const std::vector<std::string> notes = finishInterruptedWrites(dir.path());
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0], dir.path() + ": 2 temporary files left by an interrupted write removed "
+                                     "(.QUEST1.QRC.wright-tmp, .QUEST2.QRC.wright-tmp.1).");
+    EXPECT_EQ(notes[1], dir.file(".QUEST3.QRC.wright-tmp") +
+                            " is there, and whether another program still writes it cannot be told (it is not a "
+                            "plain file); it is left as it is.");
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{".QUEST3.QRC.wright-tmp", "QUEST1.QRC", "QUEST2.QRC",
+                                                             "QUEST3.QRC"}));
+    EXPECT_EQ(setState(dir), "old");
 }
 
 }  // namespace

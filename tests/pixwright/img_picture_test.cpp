@@ -186,9 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IdentifyIMG, EveryOtherLengthNeedsTheHeader) {
-    std::size_t listed = 0;
-    for (std::int64_t length = 0; length <= 120000; ++length) listed += IdentifyIMG(length).has_value();
-    EXPECT_EQ(listed, KnownIMGSizes.size());
+    std::vector<std::int64_t> listed;
+    for (std::int64_t length = 0; length <= 120000; ++length)
+        if (IdentifyIMG(length)) listed.push_back(length);
+    EXPECT_EQ(listed, (std::vector<std::int64_t>{720, 990, 1720, 2140, 2916, 3200, 3938, 4280, 4508, 20480, 26496,
+                                                 64000, 64768, 68800, 112128}));
     for (std::int64_t length : {719, 721, 64001, 64767, 112129, -720}) EXPECT_FALSE(IdentifyIMG(length)) << length;
 }
 
@@ -470,6 +472,7 @@ struct ColourCase {
     const char* name;
     std::uint8_t r, g, b;
     DisplayColor expected;
+    std::uint32_t pixel;  // the 32-bit pixel drawn: 0xFFRRGGBB
 };
 
 void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
@@ -484,17 +487,17 @@ TEST_P(PaletteColour, ShiftsEachComponentKeepingTheLowEightBits) {
     palette[3 * 200 + 1] = c.g;
     palette[3 * 200 + 2] = c.b;
     EXPECT_EQ(PalToColor(palette, 200), c.expected);
-    EXPECT_EQ(packPixel(c.expected),
-              0xFF000000u | (std::uint32_t{c.expected.red} << 16) | (c.expected.green << 8) | c.expected.blue);
+    EXPECT_EQ(packPixel(c.expected), c.pixel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaletteColour,
-                         ::testing::Values(ColourCase{"Zero", 0, 0, 0, {0, 0, 0}},
-                                           ColourCase{"Top63Is252", 63, 63, 63, {252, 252, 252}},
-                                           ColourCase{"Over64WrapsTo0", 64, 64, 64, {0, 0, 0}},
-                                           ColourCase{"Over65WrapsTo4", 65, 65, 65, {4, 4, 4}},
-                                           ColourCase{"RedGreenBlueInOrder", 1, 63, 65, {4, 252, 4}},
-                                           ColourCase{"BlueLast", 0, 64, 63, {0, 0, 252}}),
+                         ::testing::Values(ColourCase{"Zero", 0, 0, 0, {0, 0, 0}, 0xFF000000},
+                                           ColourCase{"Top63Is252", 63, 63, 63, {252, 252, 252}, 0xFFFCFCFC},
+                                           ColourCase{"Over64WrapsTo0", 64, 64, 64, {0, 0, 0}, 0xFF000000},
+                                           ColourCase{"Over65WrapsTo4", 65, 65, 65, {4, 4, 4}, 0xFF040404},
+                                           ColourCase{"RedGreenBlueInOrder", 1, 63, 65, {4, 252, 4}, 0xFF04FC04},
+                                           ColourCase{"BlueLast", 0, 64, 63, {0, 0, 252}, 0xFF0000FC},
+                                           ColourCase{"RedFirst", 62, 1, 0, {248, 4, 0}, 0xFFF80400}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 IMGPicture makePicture(std::uint16_t w, std::uint16_t h, const std::string& data) {

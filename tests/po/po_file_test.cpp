@@ -1,6 +1,7 @@
 #include "po/po_file.h"
 #include "fileio/binary_file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/installed_tool.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace wright::po {
 namespace {
 
 using wright::testing::readBytes;
+using wright::testing::toolInstalled;
 using wright::testing::TempDir;
 using wright::testing::writeBytes;
 namespace fs = std::filesystem;
@@ -32,12 +34,15 @@ TEST(PoTemplate, WritesEntriesThatReadBackAndThatMsgfmtAccepts) {
         EXPECT_EQ(back[i].context, entries[i].context);
         EXPECT_EQ(back[i].source, entries[i].source);
         EXPECT_EQ(back[i].translation, "");
-        EXPECT_EQ(back[i].extractedComment.find(entries[i].extractedComment), 0u);
     }
-    if (std::system("command -v msgfmt >/dev/null 2>&1") == 0) {
-        const std::string command = "msgfmt --check -o /dev/null '" + path + "' 2>/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << readBytes(path);
-    }
+    // A comment comes back as its "#." line, the line break included; an
+    // entry without one has none.
+    EXPECT_EQ(back[0].extractedComment, "dungeon; 31 bytes at most\n");
+    EXPECT_EQ(back[1].extractedComment, "");
+    EXPECT_EQ(back[2].extractedComment, "");
+    ASSERT_TRUE(toolInstalled("msgfmt"));
+    const std::string command = "msgfmt --check -o /dev/null '" + path + "' 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << readBytes(path);
 }
 
 TEST(PoCatalogue, AWrittenCatalogueKeepsItsTranslationsAndFuzzyMarks) {
@@ -147,9 +152,8 @@ TEST(PoCatalogue, WritesEachEntrysFlagsAndReferenceOnThatEntry) {
             EXPECT_EQ(back[i].source, entries[i].source);
             EXPECT_EQ(back[i].fuzzy, !isTemplate && entries[i].fuzzy);
         }
-        if (std::system("command -v msgfmt >/dev/null 2>&1") == 0) {
-            EXPECT_EQ(std::system(("msgfmt --check -o /dev/null '" + path + "' 2>/dev/null").c_str()), 0) << text;
-        }
+        ASSERT_TRUE(toolInstalled("msgfmt"));
+        EXPECT_EQ(std::system(("msgfmt --check -o /dev/null '" + path + "' 2>/dev/null").c_str()), 0) << text;
     }
 }
 

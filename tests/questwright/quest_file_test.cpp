@@ -317,7 +317,8 @@ TEST_F(QuestSaveFaults, AFailureAtEveryWriteLeavesTheQuestAsItWas) {
     writeBytes(probePath, image);
     WriteFaults::disarm();
     saveQuestFile(probePath, probe);
-    const int steps = WriteFaults::calls();
+    // The last step, the folder's sync, follows the rename: the save is done by then.
+    const int steps = WriteFaults::calls() - 1;
     ASSERT_GT(steps, 2);
     std::filesystem::remove(probePath);
     for (int n = 1; n <= steps; ++n) {
@@ -328,9 +329,12 @@ TEST_F(QuestSaveFaults, AFailureAtEveryWriteLeavesTheQuestAsItWas) {
         EXPECT_EQ(table.back().offset, lastOffset) << "step " << n;
         EXPECT_EQ(entries(), QStringList{"FAULT.QRC"}) << "a temporary file was left at step " << n;
     }
+    WriteFaults::failAt(steps + 1, EIO);
+    const QuestSaved saved = saveQuestFile(path, table);
     WriteFaults::disarm();
-    saveQuestFile(path, table);
     EXPECT_EQ(ReadQuestFile(path)[1].data, "changed");
+    ASSERT_TRUE(saved.folderSyncFailure) << "a failed folder sync was not told";
+    EXPECT_EQ(saved.folderSyncFailure->errorNumber(), EIO);
 }
 
 TEST_F(QuestSaveFaults, AFolderThatRefusesTheTemporaryFileLeavesTheQuest) {

@@ -182,5 +182,37 @@ TEST_F(QuestWindow, ExportAllWritesEveryQuestInListOrderAndAsksOnce) {
     EXPECT_EQ(form_->questName(), quests()->item(quests()->count() - 1)->text());
 }
 
+TEST_F(QuestWindow, ExportAllAnsweredYesSavesTheQuestBeforeReadingIt) {
+    put("A.QRC", questImage({{1, "a0"}, {2, "a1"}}));
+    put("B.QRC", questImage({{1, "b0"}, {2, "b1"}}));
+    listFolder();
+    // The quest of the second row is edited: the export leaves it for the
+    // first row, and reads it again from its file when it comes to it.
+    const QString first = quests()->item(0)->text();
+    const QString second = quests()->item(1)->text();
+    selectQuest(second);
+    edit("saved first");
+    click("BStoreDialogs");
+    script_.clear();
+    script_.answer(MessageButton::Yes);
+    click("BExportAllTXT");
+    ASSERT_EQ(script_.messages().size(), 1);
+    EXPECT_EQ(script_.messages()[0].text, "Quest modified, do you want to save ?");
+    const std::string edited = second.toStdString();
+    EXPECT_EQ(bytesOf(edited), questImage({{1, "saved first"}, {2, edited == "A.QRC" ? "a1" : "b1"}}));
+    EXPECT_FALSE(form_->questModified());
+
+    const auto section = [](const QString& name, const std::string& record0) {
+        return kRule + "\r\n" + name.toStdString() + "\r\n" + kRule + "\r\n" + block(0, {record0});
+    };
+    const std::string firstRecord = first == "A.QRC" ? "a0" : "b0";
+    EXPECT_EQ(bytesOf("AllQRC.txt"), section(first, firstRecord) + section(second, "saved first"));
+    const QStringList logged = log();
+    const auto at = [&](const QString& line) { return logged.indexOf(line); };
+    EXPECT_GE(at("File " + second + " saved."), 0) << logged.join('\n').toStdString();
+    EXPECT_LT(at("File " + second + " saved."), at("Export file " + first + "..."));
+    EXPECT_EQ(logged.constLast(), "File AllQRC.txt generated");
+}
+
 }  // namespace
 }  // namespace wright::questwright

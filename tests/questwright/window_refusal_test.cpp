@@ -4,6 +4,7 @@
 #include "fileio/write_faults.h"
 #include "tests/questwright/window_fixture.h"
 #include "tests/support/file_size_limit.h"
+#include "ui/button_tag.h"
 
 #include <QFile>
 
@@ -128,6 +129,41 @@ TEST_F(QuestWindowRefusal, AFailedSaveAtTheQuestionStaysOnTheQuest) {
     EXPECT_TRUE(form_->questModified());
 }
 
+TEST_F(QuestWindowRefusal, AnExportAllStoppedAtAFailedSaveKeepsTheOldFile) {
+    put("AllQRC.txt", "an earlier export\r\n");
+    makeReadOnly();
+    storeEdit();
+    script_.answer(MessageButton::Yes);
+    click("BExportAllTXT");
+    // The question when the export leaves the quest, then why the save failed.
+    ASSERT_EQ(script_.messages().size(), 2);
+    EXPECT_TRUE(script_.messages()[1].text.contains("Q.QRC was not saved: the file is read-only"));
+    EXPECT_EQ(log().constLast(), "Export stopped: Q.QRC was not saved.");
+    EXPECT_FALSE(logHas("generated"));
+    EXPECT_EQ(bytesOf("AllQRC.txt"), "an earlier export\r\n");
+    QStringList files = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{"AllQRC.txt", "Q.QRC", "R.QRC"})) << "a temporary file stayed behind";
+    EXPECT_EQ(form_->questName(), "Q.QRC");
+    EXPECT_TRUE(form_->questModified());
+    EXPECT_EQ(form_->recordTable()[0].data, "edited");
+}
+
+TEST_F(QuestWindowRefusal, TheConverterRefusesACharacterTheQuestTextCannotHold) {
+    edit(QString::fromUtf8("Bonjour Ā"));
+    QAbstractButton* converter = button("Button4");
+    converter->click();
+    ASSERT_NO_FATAL_FAILURE(expectMessage(QString::fromUtf8(
+        "The text cannot be converted: the character \"Ā\" (U+0100) is not a character of the quest text.")));
+    EXPECT_EQ(script_.messages()[0].caption, "Rus -> Eng");
+    EXPECT_EQ(script_.messages()[0].icon, ui::MessageIcon::Warning);
+    // Nothing converted, and the button keeps its direction.
+    EXPECT_EQ(memoText(), QString::fromUtf8("Bonjour Ā"));
+    EXPECT_EQ(converter->text(), "Rus -> Eng");
+    EXPECT_EQ(ui::tag(converter), 0);
+    EXPECT_FALSE(form_->questModified());
+}
+
 TEST_F(QuestWindowRefusal, AFailedSaveAtClosingKeepsTheWindowOpen) {
     makeReadOnly();
     storeEdit();
@@ -179,6 +215,10 @@ TEST_F(QuestWindowRefusal, ADamagedQuestIsRefusedAndRetriedWhenSelectedAgain) {
     EXPECT_EQ(log().constLast(), "No record selected: nothing stored.");
     EXPECT_FALSE(form_->SaveQRCFileClick());
     EXPECT_EQ(log().constLast(), "No quest loaded: nothing saved.");
+    const QStringList before = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+    form_->ExportTXTClick();
+    EXPECT_EQ(log().constLast(), "No quest loaded: nothing exported.");
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), before);
 
     put("BAD.QRC", questImage({{1, "repaired"}}));
     selectQuest("BAD.QRC");
@@ -264,7 +304,9 @@ TEST_F(QuestWindowRefusal, AnExportThatFailsAtAnyWriteKeepsTheOldFile) {
     // One export unarmed counts its write-side steps.
     WriteFaults::disarm();
     click("BExportTXT");
-    const int steps = WriteFaults::calls();
+    // The last step, the folder's sync, comes after the rename: by then the
+    // export is done (AnExportWhoseFolderSyncFails... below).
+    const int steps = WriteFaults::calls() - 1;
     ASSERT_GT(steps, 1);
     const std::string old = "an earlier export\r\n";
     for (int n = 1; n <= steps; ++n) {
@@ -281,6 +323,18 @@ TEST_F(QuestWindowRefusal, AnExportThatFailsAtAnyWriteKeepsTheOldFile) {
         EXPECT_EQ(QDir(folder()).entryList({"*.txt*", ".*"}, QDir::Files | QDir::Hidden), QStringList{"Q.QRC.txt"})
             << "a temporary file was left at step " << n;
     }
+}
+
+TEST_F(QuestWindowRefusal, AnExportWhoseFolderSyncFailsSaysItIsWrittenButNotThatItLasts) {
+    WriteFaults::disarm();
+    click("BExportTXT");
+    const int lastStep = WriteFaults::calls();
+    WriteFaults::failAt(lastStep, EIO);
+    click("BExportTXT");
+    WriteFaults::disarm();
+    EXPECT_EQ(log().constLast(), "Q.QRC.txt written, but whether it lasts is not known: " + folder() +
+                                     ": sync failed: Input/output error.");
+    EXPECT_EQ(log()[log().size() - 2], "File Q.QRC.txt generated");
 }
 
 }  // namespace

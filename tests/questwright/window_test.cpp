@@ -6,6 +6,11 @@
 #include <QLabel>
 #include <QTextCursor>
 
+#include <iconv.h>
+
+#include <stdexcept>
+#include <string>
+
 namespace wright::questwright {
 namespace {
 
@@ -197,6 +202,33 @@ TEST_F(QuestWindow, AnUneditedStoreKeepsBytesTheNotationCannotShow) {
     EXPECT_EQ(form_->recordTable()[2].data, "caf< <!");
 }
 
+// Bytes as the characters of Windows-1252, through the C library's iconv;
+// the five bytes that code page leaves unassigned stand for the C1 controls
+// of the same number, as the quest text shows them.
+QString windows1252Text(const std::string& bytes) {
+    const iconv_t cd = ::iconv_open("UTF-8", "CP1252");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1252 converter");
+    QString text;
+    for (const char byte : bytes) {
+        char in[1] = {byte};
+        char out[8] = {};
+        char* from = in;
+        char* to = out;
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        const auto b = static_cast<unsigned char>(byte);
+        if (::iconv(cd, &from, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1)) {
+            text += QString::fromUtf8(out, static_cast<qsizetype>(sizeof out - outLeft));
+        } else if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+            text += QChar(b);
+        } else {
+            ::iconv_close(cd);
+            throw std::runtime_error("CP1252 cannot show byte " + std::to_string(b));
+        }
+    }
+    ::iconv_close(cd);
+    return text;
+}
+
 TEST_F(QuestWindow, EveryByteComesBackThroughTheMemo) {
     // Every byte the notation shows as itself (the line breaks aside), among
     // them the no-break space 0xA0, the soft hyphen 0xAD and the C1
@@ -210,7 +242,8 @@ TEST_F(QuestWindow, EveryByteComesBackThroughTheMemo) {
     listFolder();
     click("CheckEchangeLettres");  // off: the record is shown again as it is
     ASSERT_FALSE(find<QCheckBox>("CheckEchangeLettres")->isChecked());
-    EXPECT_EQ(memoText(), ui::toQt(RenderRecordText(bytes, FrenchLetters::Keep)));
+    EXPECT_EQ(memoText(), windows1252Text(bytes.substr(0, bytes.size() - 6)) +
+                              "<0xFB=160><0xFC>\n<0xFD>\n<0xFF>\n<0xFE>");
 
     // Unedited: stored and saved, the file keeps every byte.
     click("BStoreDialogs");

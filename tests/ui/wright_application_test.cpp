@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -88,14 +89,25 @@ TEST_F(ErrorDialogTest, StartUpFailureIsShownAndEndsWithStatusZero) {
 TEST(ApplicationTitle, IsKeptApartFromWindowCaptions) {
     auto* app = WrightApplication::instance();
     ASSERT_NE(app, nullptr);
-    QSignalSpy spy(app, &WrightApplication::titleChanged);
-    app->setTitle(QStringLiteral("Arcwright-En"));
-    EXPECT_EQ(app->title(), QStringLiteral("Arcwright-En"));
-    EXPECT_EQ(spy.count(), 1);
-    EXPECT_TRUE(QGuiApplication::applicationDisplayName() != QStringLiteral("Arcwright-En"));
+    // A window already on screen, active, with its caption; the title then
+    // changes twice, the second time to the same text.
     QWidget window;
     window.setWindowTitle(QStringLiteral("QAR2: Harrowmere BSA Editor"));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    app->setTitle(QStringLiteral("Arcwright-En"));
+    QSignalSpy spy(app, &WrightApplication::titleChanged);
+    app->setTitle(QStringLiteral("{ QUEST1.QRC }"));
+    app->setTitle(QStringLiteral("{ QUEST1.QRC }"));
+    EXPECT_EQ(app->title(), QStringLiteral("{ QUEST1.QRC }"));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("{ QUEST1.QRC }"));
+    // Neither the name Qt adds to every caption nor the window's caption follows it.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), displayName);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("QAR2: Harrowmere BSA Editor"));
+    EXPECT_EQ(window.windowHandle()->title(), QStringLiteral("QAR2: Harrowmere BSA Editor"));
 }
 
 }  // namespace

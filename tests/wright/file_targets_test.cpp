@@ -16,7 +16,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace wright::cli {
 namespace {
@@ -60,6 +63,10 @@ const GameFiles kGameFiles[] = {
      [](const std::string& made) { return made + "/Q1.QRC"; }},
 };
 
+void PrintTo(const GameFiles& files, std::ostream* out) {
+    *out << files.command;
+}
+
 class Targets : public ::testing::TestWithParam<GameFiles> {
 protected:
     // A catalogue that gives every entry of the file's template a new text.
@@ -95,7 +102,8 @@ TEST_P(Targets, AnImportIntoAFileWithoutWriteBitsIsRefusedForEveryAccount) {
     ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
     // A dry run makes the checks of the real import, write permission included.
     for (const bool dryRun : {true, false}) {
-        std::vector<std::string> args{GetParam().command, "import", made, catalogue};
+        // The new texts keep none of a quest's tags: taken on purpose.
+        std::vector<std::string> args{GetParam().command, "import", made, catalogue, "--allow-tag-changes"};
         if (dryRun) args.push_back("--dry-run");
         const auto run = runWright(args);
         EXPECT_EQ(run.status, 1) << dryRun;
@@ -105,7 +113,7 @@ TEST_P(Targets, AnImportIntoAFileWithoutWriteBitsIsRefusedForEveryAccount) {
     }
 
     ::chmod(target.c_str(), 0644);
-    const auto written = runWright({GetParam().command, "import", made, catalogue});
+    const auto written = runWright({GetParam().command, "import", made, catalogue, "--allow-tag-changes"});
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_NE(readBytes(target), before);
 }
@@ -138,22 +146,55 @@ TEST(PictureTargets, APngGoesToStandardOutputAndAReadOnlyPictureIsRefused) {
     }
 }
 
-// A dry run and the import agree on a game folder that takes no new file
-// (read-only for the file writer, and for the archives' journal to this
-// account), and a refusal leaves the file as it was.
+// A game folder that takes no new file: the quest files are replaced
+// through a temporary file beside them, which a folder without write bits
+// refuses for every account; the archives are written in place, with a
+// journal beside them that only an account able to write the folder anyway
+// (root) can make. A dry run answers as the import does, and a refusal leaves
+// the folder as it was.
 TEST_P(Targets, ADryRunAnswersAsTheImportForAFolderWithoutWriteBits) {
     const std::string made = GetParam().make(dir);
     const std::string catalogue = translatedCatalogue(made);
     const std::string target = GetParam().rewritten(made);
     const std::string before = readBytes(target);
     const std::string folder = fs::path(target).parent_path().string();
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> files = listing();
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    const auto dry = runWright({GetParam().command, "import", made, catalogue, "--dry-run"});
+    // Whether this account still makes files in the folder, tried with a file of its own.
+    const std::string probe = folder + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const bool accountWritesAnyway = fd >= 0;
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+    }
+    const bool writes = std::string(GetParam().command) != "quests" && accountWritesAnyway;
+
+    // The new texts keep none of a quest's tags: taken on purpose.
+    const auto dry = runWright({GetParam().command, "import", made, catalogue, "--dry-run", "--allow-tag-changes"});
     EXPECT_EQ(readBytes(target), before);
-    const auto real = runWright({GetParam().command, "import", made, catalogue});
+    EXPECT_EQ(listing(), files);
+    const auto real = runWright({GetParam().command, "import", made, catalogue, "--allow-tag-changes"});
+    const std::set<std::string> after = listing();
     ::chmod(folder.c_str(), 0755);
     EXPECT_EQ(dry.status, real.status) << dry.err << real.err;
-    if (real.status != 0) {
+    EXPECT_EQ(after, files) << "a temporary file or a journal stayed behind";
+    if (writes) {
+        EXPECT_EQ(real.status, 0) << real.err;
+        EXPECT_NE(dry.out.find("would be written"), std::string::npos) << dry.out;
+        EXPECT_NE(readBytes(target), before);
+    } else {
+        EXPECT_EQ(real.status, 1);
+        // Both name why: the folder, or the journal that cannot be made in it.
+        const std::string why = std::string(GetParam().command) == "quests" ? "its folder is read-only"
+                                                                            : target + "-journal: create failed";
+        EXPECT_NE(dry.err.find(why), std::string::npos) << dry.err;
+        EXPECT_NE(real.err.find(why), std::string::npos) << real.err;
         EXPECT_EQ(readBytes(target), before);
     }
 }

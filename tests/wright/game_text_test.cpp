@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 namespace wright::cli {
 namespace {
 
@@ -26,45 +29,59 @@ TEST(GameText, LineBreaksAreCrLfInTheGameAndNewlinesInTheCatalogue) {
     EXPECT_EQ(fromUtf8(toUtf8(crs, CodePage::Windows1251), CodePage::Windows1251).bytes, crs);
 }
 
-TEST(GameText, WhatTheCodePageCannotHoldIsNamed) {
-    const struct {
-        std::string utf8;
-        CodePage page;
-        std::string named;
-    } cases[]{
-        {"Chêne", CodePage::Windows1251, "U+00EA 'ê'"},
-        {"Замок", CodePage::Windows1252, "U+0417 'З'"},
-        {"a\xE2\x82", CodePage::Windows1252, "not valid UTF-8"},           // cut short
-        {"\xC0\xAF", CodePage::Windows1252, "not valid UTF-8"},            // overlong "/"
-        {"\xED\xA0\x80", CodePage::Windows1252, "not valid UTF-8"},        // a surrogate
-        {std::string("a\0b", 3), CodePage::Windows1252, "U+0000"},         // never a game byte
-    };
-    for (const auto& c : cases) {
-        const Encoded encoded = fromUtf8(c.utf8, c.page);
-        ASSERT_FALSE(encoded.ok()) << c.utf8;
-        EXPECT_NE(encoded.problem->find(c.named), std::string::npos) << *encoded.problem;
-    }
+struct UnheldCase {
+    const char* name;
+    std::string utf8;
+    CodePage page;
+    std::string named;
+};
+
+void PrintTo(const UnheldCase& c, std::ostream* os) { *os << c.name; }
+
+class WhatTheCodePageCannotHold : public ::testing::TestWithParam<UnheldCase> {};
+
+TEST_P(WhatTheCodePageCannotHold, IsNamed) {
+    const Encoded encoded = fromUtf8(GetParam().utf8, GetParam().page);
+    ASSERT_FALSE(encoded.ok());
+    EXPECT_NE(encoded.problem->find(GetParam().named), std::string::npos) << *encoded.problem;
 }
 
-TEST(GameText, NamesInEachLetterView) {
-    // "Ch^ne" holds the game code of ê; "Pfvjr" the codes of "Замок".
-    const struct {
-        std::string stored;
-        Letters letters;
-        std::string shown;
-    } cases[]{
-        {"Ch^ne", Letters::French, "Chêne"},
-        {"Ch^ne", Letters::None, "Ch^ne"},
-        {"Pfvjr", Letters::Russian, "Замок"},
-        {"Pfvjr", Letters::French, "Pfvjr"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(showName(c.stored, c.letters), c.shown) << c.stored;
-        const Encoded typed = typedName(c.shown, c.letters);
-        ASSERT_TRUE(typed.ok());
-        EXPECT_EQ(typed.bytes, c.stored);
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhatTheCodePageCannotHold,
+    ::testing::Values(UnheldCase{"AnAccentedLetterInCyrillic", "Chêne", CodePage::Windows1251, "U+00EA 'ê'"},
+                      UnheldCase{"ACyrillicLetterInFrench", "Замок", CodePage::Windows1252, "U+0417 'З'"},
+                      UnheldCase{"ASequenceCutShort", "a\xE2\x82", CodePage::Windows1252, "not valid UTF-8"},
+                      UnheldCase{"AnOverlongSlash", "\xC0\xAF", CodePage::Windows1252, "not valid UTF-8"},
+                      UnheldCase{"ASurrogate", "\xED\xA0\x80", CodePage::Windows1252, "not valid UTF-8"},
+                      // Never a game byte.
+                      UnheldCase{"AZeroByte", std::string("a\0b", 3), CodePage::Windows1252, "U+0000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "Ch^ne" holds the game code of ê; "Pfvjr" the codes of "Замок".
+struct ViewCase {
+    const char* name;
+    std::string stored;
+    Letters letters;
+    std::string shown;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class NamesInALetterView : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(NamesInALetterView, ShowAndComeBack) {
+    EXPECT_EQ(showName(GetParam().stored, GetParam().letters), GetParam().shown);
+    const Encoded typed = typedName(GetParam().shown, GetParam().letters);
+    ASSERT_TRUE(typed.ok());
+    EXPECT_EQ(typed.bytes, GetParam().stored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, NamesInALetterView,
+                         ::testing::Values(ViewCase{"FrenchShowsTheLetter", "Ch^ne", Letters::French, "Chêne"},
+                                           ViewCase{"NoneShowsTheCode", "Ch^ne", Letters::None, "Ch^ne"},
+                                           ViewCase{"RussianShowsCyrillic", "Pfvjr", Letters::Russian, "Замок"},
+                                           ViewCase{"FrenchLeavesRussianCodes", "Pfvjr", Letters::French, "Pfvjr"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GameText, LetterNames) {
     for (const Letters letters : {Letters::French, Letters::Russian, Letters::None})

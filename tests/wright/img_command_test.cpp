@@ -7,6 +7,7 @@
 
 #include "pixwright/img_fixtures.h"
 #include "pixwright/img_picture.h"
+#include "fileio/write_faults.h"
 
 #include <QImage>
 #include <QString>
@@ -15,11 +16,14 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <set>
 
 namespace {
@@ -251,304 +255,399 @@ protected:
 
 // ---- png ------------------------------------------------------------------
 
-TEST_F(ImgCommandTest, PngOfEveryKindHoldsThePictureIndicesAndItsPaletteInOrder) {
-    const std::string headeredPixels = fx::patternPixels(64, 48, 9);
-    // The header asks for 3072 bytes of pixels; the file holds 1000.
-    const std::string shortFile = fx::headeredPicture(64, 48, headeredPixels).substr(0, 12 + 1000);
-    std::string shortShown = headeredPixels.substr(0, 1000);
-    shortShown.resize(64 * 48, '\0');
+// A row's name in the test's name, and in its messages.
+template <class Case>
+std::string rowName(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.name);
+}
 
-    struct Case {
-        const char* name;
-        std::string file;
-        std::uint16_t width, height;
-        std::string shown;  // the indices as the viewer shows them
-        Palette expected;   // the palette the PNG must carry
-        bool paletteOption; // --palette other/colours.pal holding widePalette()
-        const char* note;   // the one line in stderr (the load's progress is not), or empty
-    };
-    const std::string pixels720 = fx::patternPixels(9, 80, 1);
-    const std::string pixels64768 = fx::patternPixels(320, 200, 8);
-    const Case cases[] = {
-        {"known length, map.pal beside", knownPicture(720, 1), 9, 80, pixels720, fx::rampPalette(), false, ""},
-        {"the kind with its own palette", knownPicture(64768, 8), 320, 200, pixels64768, fx::rampPalette(96), false,
+const std::string kPixels720 = fx::patternPixels(9, 80, 1);
+const std::string kPixels64768 = fx::patternPixels(320, 200, 8);
+const std::string kHeaderedPixels = fx::patternPixels(64, 48, 9);
+
+struct PngCase {
+    const char* name;
+    std::string file;
+    std::uint16_t width, height;
+    std::string shown;   // the indices as the viewer shows them
+    Palette expected;    // the palette the PNG must carry
+    bool paletteOption;  // --palette other/colours.pal holding widePalette()
+    const char* note;    // the one line in stderr (the load's progress is not), or empty
+};
+
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<PngCase> pngCases() {
+    // The header asks for 3072 bytes of pixels; the file holds 1000.
+    const std::string shortFile = fx::headeredPicture(64, 48, kHeaderedPixels).substr(0, 12 + 1000);
+    std::string shortShown = kHeaderedPixels.substr(0, 1000);
+    shortShown.resize(64 * 48, '\0');
+    return {
+        {"KnownLengthMapPalBeside", knownPicture(720, 1), 9, 80, kPixels720, fx::rampPalette(), false, ""},
+        {"TheKindWithItsOwnPalette", knownPicture(64768, 8), 320, 200, kPixels64768, fx::rampPalette(96), false, ""},
+        {"OwnPaletteWinsOverPaletteOption", knownPicture(64768, 8), 320, 200, kPixels64768, fx::rampPalette(96), true,
          ""},
-        {"own palette wins over --palette", knownPicture(64768, 8), 320, 200, pixels64768, fx::rampPalette(96), true,
+        {"Headered", fx::headeredPicture(64, 48, kHeaderedPixels), 64, 48, kHeaderedPixels, fx::rampPalette(), false,
          ""},
-        {"headered", fx::headeredPicture(64, 48, headeredPixels), 64, 48, headeredPixels, fx::rampPalette(), false, ""},
-        {"--palette path", knownPicture(720, 1), 9, 80, pixels720, widePalette(), true, ""},
-        {"ends early", shortFile, 64, 48, shortShown, fx::rampPalette(), false,
+        {"PaletteOption", knownPicture(720, 1), 9, 80, kPixels720, widePalette(), true, ""},
+        {"EndsEarly", shortFile, 64, 48, shortShown, fx::rampPalette(), false,
          "pic.img ends 2072 bytes short of its pixel data: the missing pixels are index 0."},
     };
+}
+
+class PngOfEveryKind : public ImgCommandTest, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(PngOfEveryKind, HoldsThePictureIndicesAndItsPaletteInOrder) {
+    const PngCase& c = GetParam();
     fs::create_directory(at("other"));
     writeBytes(at("other/colours.pal"), fx::paletteBytes(widePalette()));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeBytes(at("pic.img"), c.file);
-        writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
-        std::vector<std::string> args{"img", "png", at("pic.img"), "-o", at("pic.png")};
-        if (c.paletteOption) args.insert(args.end(), {"--palette", at("other/colours.pal")});
-        const auto run = runWright(args);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.err, *c.note ? "wright img: " + std::string(c.note) + "\n" : std::string());
+    writeBytes(at("pic.img"), c.file);
+    writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    std::vector<std::string> args{"img", "png", at("pic.img"), "-o", at("pic.png")};
+    if (c.paletteOption) args.insert(args.end(), {"--palette", at("other/colours.pal")});
+    const auto run = runWright(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, *c.note ? "wright img: " + std::string(c.note) + "\n" : std::string());
 
-        const std::optional<TestPng> png = readPng(at("pic.png"));
-        ASSERT_TRUE(png.has_value());
-        EXPECT_EQ(png->width, c.width);
-        EXPECT_EQ(png->height, c.height);
-        EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
-        EXPECT_EQ(png->bitDepth, 8);
-        EXPECT_TRUE(samePlte(png->palette, plteOf(c.expected)));
-        EXPECT_EQ(std::string(png->samples.begin(), png->samples.end()), c.shown);
-        expectQtReadsTheIndices(at("pic.png"), c.width, c.height, c.shown, c.expected);
+    const std::optional<TestPng> png = readPng(at("pic.png"));
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->width, c.width);
+    EXPECT_EQ(png->height, c.height);
+    EXPECT_EQ(png->colourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png->bitDepth, 8);
+    EXPECT_TRUE(samePlte(png->palette, plteOf(c.expected)));
+    EXPECT_EQ(std::string(png->samples.begin(), png->samples.end()), c.shown);
+    expectQtReadsTheIndices(at("pic.png"), c.width, c.height, c.shown, c.expected);
+    EXPECT_EQ(readBytes(at("pic.img")), c.file);
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "other", "pic.img", "pic.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PngOfEveryKind, ::testing::ValuesIn(pngCases()), rowName<PngCase>);
+
+class PngScale : public ImgCommandTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PngScale, RepeatsEachPixelAsABlock) {
+    const int scale = GetParam();
+    const TestPng png = exported(knownPicture(720, 1), fx::rampPalette(), scale);
+    ASSERT_EQ(png.width, 9u * scale);
+    ASSERT_EQ(png.height, 80u * scale);
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < png.height; ++y)
+        for (std::uint32_t x = 0; x < png.width; ++x)
+            wrong += png.samples[std::size_t{y} * png.width + x] !=
+                     static_cast<std::uint8_t>(kPixels720[(y / scale) * 9 + x / scale]);
+    EXPECT_EQ(wrong, 0u);
+    expectQtReadsTheIndices(at("pic.png"), 9, 80, kPixels720, fx::rampPalette(), scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, PngScale, ::testing::Values(2, 16),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
+
+struct PngRefusal {
+    const char* name;
+    std::string file;  // empty: no picture file
+    bool mapPal;
+    const char* output;
+    const char* reason;
+};
+
+void PrintTo(const PngRefusal& c, std::ostream* os) { *os << c.name; }
+
+class PngRefused : public ImgCommandTest, public ::testing::WithParamInterface<PngRefusal> {};
+
+TEST_P(PngRefused, WritesNothing) {
+    const PngRefusal& c = GetParam();
+    if (!c.file.empty()) writeBytes(at("pic.img"), c.file);
+    if (c.mapPal) writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    const std::set<std::string> before = filesIn(dir.path());
+    const auto run = runWright({"img", "png", at("pic.img"), "-o", at(c.output)});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(filesIn(dir.path()), before);
+    if (!c.file.empty()) {
         EXPECT_EQ(readBytes(at("pic.img")), c.file);
-        EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "other", "pic.img", "pic.png"}));
     }
 }
 
-TEST_F(ImgCommandTest, ScaleRepeatsEachPixelAsABlock) {
-    const std::string pixels = fx::patternPixels(9, 80, 1);
-    for (const int scale : {2, 16}) {
-        SCOPED_TRACE(scale);
-        const TestPng png = exported(knownPicture(720, 1), fx::rampPalette(), scale);
-        ASSERT_EQ(png.width, 9u * scale);
-        ASSERT_EQ(png.height, 80u * scale);
-        std::size_t wrong = 0;
-        for (std::uint32_t y = 0; y < png.height; ++y)
-            for (std::uint32_t x = 0; x < png.width; ++x)
-                wrong += png.samples[std::size_t{y} * png.width + x] !=
-                         static_cast<std::uint8_t>(pixels[(y / scale) * 9 + x / scale]);
-        EXPECT_EQ(wrong, 0u);
-        expectQtReadsTheIndices(at("pic.png"), 9, 80, pixels, fx::rampPalette(), scale);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PngRefused,
+    ::testing::Values(
+        PngRefusal{"NoPicture", "", true, "pic.png", "No such file"},
+        PngRefusal{"NoMapPal", knownPicture(720, 1), false, "pic.png", "map.pal"},
+        PngRefusal{"TooLargeToDraw", fx::headerBytes({0, 0, 9000, 10, 0, 0, 100}) + std::string(100, '\1'), true,
+                   "pic.png", "9000 x 10"},
+        PngRefusal{"NoPixels", fx::headeredPicture(0, 5, ""), true, "pic.png", "no pixels"},
+        PngRefusal{"OutputInAMissingFolder", knownPicture(720, 1), true, "missing/pic.png", "missing/pic.png"},
+        PngRefusal{"OutputOverThePicture", knownPicture(720, 1), true, "pic.img", "the picture itself"}),
+    rowName<PngRefusal>);
 
-TEST_F(ImgCommandTest, PngIsRefusedWithoutWritingAnything) {
-    struct Case {
-        const char* name;
-        std::string file;  // empty: no picture file
-        bool mapPal;
-        const char* output;
-        const char* reason;
-    };
-    const std::string tooLarge = fx::headerBytes({0, 0, 9000, 10, 0, 0, 100}) + std::string(100, '\1');
-    const Case cases[] = {
-        {"no picture", "", true, "pic.png", "No such file"},
-        {"no map.pal", knownPicture(720, 1), false, "pic.png", "map.pal"},
-        {"too large to draw", tooLarge, true, "pic.png", "9000 x 10"},
-        {"no pixels", fx::headeredPicture(0, 5, ""), true, "pic.png", "no pixels"},
-        {"output in a missing folder", knownPicture(720, 1), true, "missing/pic.png", "missing/pic.png"},
-        {"output over the picture", knownPicture(720, 1), true, "pic.img", "the picture itself"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir folder;
-        if (!c.file.empty()) writeBytes(folder.file("pic.img"), c.file);
-        if (c.mapPal) writeBytes(folder.file("map.pal"), fx::paletteBytes(fx::rampPalette()));
-        const std::set<std::string> before = filesIn(folder.path());
-        const auto run = runWright({"img", "png", folder.file("pic.img"), "-o", folder.file(c.output)});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(filesIn(folder.path()), before);
-        if (!c.file.empty()) {
-            EXPECT_EQ(readBytes(folder.file("pic.img")), c.file);
-        }
-    }
-
-    // A scale whose PNG would be wider than the viewer ever draws.
-    TempDir folder;
-    writeBytes(folder.file("wide.img"), fx::headeredPicture(1100, 1, fx::patternPixels(1100, 1)));
-    writeBytes(folder.file("map.pal"), fx::paletteBytes(fx::rampPalette()));
-    const auto wide = runWright({"img", "png", folder.file("wide.img"), "-o", folder.file("w.png"), "--scale", "16"});
+TEST_F(ImgCommandTest, AScaleWiderThanTheViewerDrawsIsRefused) {
+    writeBytes(at("wide.img"), fx::headeredPicture(1100, 1, fx::patternPixels(1100, 1)));
+    writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    const auto wide = runWright({"img", "png", at("wide.img"), "-o", at("w.png"), "--scale", "16"});
     EXPECT_EQ(wide.status, 1);
     EXPECT_NE(wide.err.find("17600 x 16 pixels; at most 16384 on a side"), std::string::npos) << wide.err;
-    EXPECT_FALSE(std::filesystem::exists(folder.file("w.png")));
+    EXPECT_FALSE(fs::exists(at("w.png")));
 }
 
 // ---- import ---------------------------------------------------------------
 
-TEST_F(ImgCommandTest, ExportedPngImportsBackWithoutWritingAnything) {
-    struct Case {
-        const char* name;
-        std::string file;
-        int scale;
-    };
-    const Case cases[] = {
-        {"known length", knownPicture(720, 1), 1},
-        {"own palette, scaled", knownPicture(64768, 8, widePalette()), 2},
-        {"headered, scaled", fx::headeredPicture(64, 48, fx::patternPixels(64, 48, 9)), 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        exported(c.file, fx::rampPalette(), c.scale);
-        const ino_t inode = inodeOf(at("pic.img"));
-        const auto run = runWright({"img", "import", at("pic.img"), at("pic.png")});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("no pixel changed, nothing written"), std::string::npos) << run.out;
-        EXPECT_EQ(readBytes(at("pic.img")), c.file);
-        EXPECT_EQ(inodeOf(at("pic.img")), inode);
-        EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "pic.img", "pic.png"}));
-    }
+struct RoundTripCase {
+    const char* name;
+    std::string file;
+    int scale;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportedPng : public ImgCommandTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(ExportedPng, ImportsBackWithoutWritingAnything) {
+    const RoundTripCase& c = GetParam();
+    exported(c.file, fx::rampPalette(), c.scale);
+    const ino_t inode = inodeOf(at("pic.img"));
+    const auto run = runWright({"img", "import", at("pic.img"), at("pic.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("no pixel changed, nothing written"), std::string::npos) << run.out;
+    EXPECT_EQ(readBytes(at("pic.img")), c.file);
+    EXPECT_EQ(inodeOf(at("pic.img")), inode);
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "pic.img", "pic.png"}));
 }
 
-TEST_F(ImgCommandTest, EditedPngWritesExactlyThoseIndices) {
-    const std::string low = [] {
-        std::string pixels = fx::patternPixels(64, 48, 9);
-        for (char& p : pixels) p = static_cast<char>(p & 0x0F);
-        return pixels;
-    }();
-    struct Case {
-        const char* name;
-        std::string file;
-        std::uint16_t width, height;
-        std::size_t dataStart;
-        std::uint32_t scale;
-        bool interlaced;
-        int bitDepth;     // bit depth 4 with a PLTE of the first 16 colours
-    };
-    const Case cases[] = {
-        {"known length", knownPicture(720, 1), 9, 80, 0, 1, false, 8},
-        {"own palette kept, scaled 2x", knownPicture(64768, 8, widePalette()), 320, 200, 0, 2, false, 8},
-        {"header kept, interlaced", fx::headeredPicture(64, 48, fx::patternPixels(64, 48, 9)), 64, 48, 12, 1, true, 8},
-        {"bit depth 4, short PLTE, scaled 3x", fx::headeredPicture(64, 48, low), 64, 48, 12, 3, false, 4},
-    };
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportedPng,
+    ::testing::Values(RoundTripCase{"KnownLength", knownPicture(720, 1), 1},
+                      RoundTripCase{"OwnPaletteScaled", knownPicture(64768, 8, widePalette()), 2},
+                      RoundTripCase{"HeaderedScaled", fx::headeredPicture(64, 48, kHeaderedPixels), 3}),
+    rowName<RoundTripCase>);
+
+struct EditCase {
+    const char* name;
+    std::string file;
+    std::uint16_t width, height;
+    std::size_t dataStart;
+    std::uint32_t scale;
+    bool interlaced;
+    int bitDepth;  // bit depth 4 with a PLTE of the first 16 colours
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
+std::string lowIndices() {
+    std::string pixels = kHeaderedPixels;
+    for (char& p : pixels) p = static_cast<char>(p & 0x0F);
+    return pixels;
+}
+
+class EditedPng : public ImgCommandTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditedPng, WritesExactlyThoseIndices) {
+    const EditCase& c = GetParam();
     // Picture pixels given new indices (all below 16).
     const std::vector<std::pair<std::size_t, std::size_t>> edits{{0, 0}, {5, 3}, {8, 47}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeBytes(at("pic.img"), c.file);
-        writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
-        ::chmod(at("pic.img").c_str(), 0640);
-        const Palette palette = c.file.size() == 64768 ? widePalette() : fx::rampPalette();
+    writeBytes(at("pic.img"), c.file);
+    writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    ::chmod(at("pic.img").c_str(), 0640);
+    const Palette palette = c.file.size() == 64768 ? widePalette() : fx::rampPalette();
 
-        std::string pixels = c.file.substr(c.dataStart, std::size_t{c.width} * c.height);
-        std::string expected = c.file;
-        for (const auto& [column, row] : edits) {
-            const std::size_t i = row * c.width + column;
-            const char index = static_cast<char>((pixels[i] + 7) & 0x0F);
-            pixels[i] = index;
-            expected[c.dataStart + i] = index;
-        }
-        TestPng png = indexedPng(c.width, c.height, pixels, palette, c.scale);
-        png.interlaced = c.interlaced;
-        png.bitDepth = c.bitDepth;
-        if (c.bitDepth == 4) png.palette.resize(16);
-        ASSERT_TRUE(writePng(at("edited.png"), png));
-
-        const auto dry = runWright({"img", "import", at("pic.img"), at("edited.png"), "--dry-run"});
-        ASSERT_EQ(dry.status, 0) << dry.err;
-        EXPECT_NE(dry.out.find("3 pixels would change"), std::string::npos) << dry.out;
-        EXPECT_EQ(readBytes(at("pic.img")), c.file);
-
-        const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("3 pixels changed"), std::string::npos) << run.out;
-        EXPECT_EQ(readBytes(at("pic.img")), expected);
-        struct stat info {};
-        ASSERT_EQ(::stat(at("pic.img").c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, 0640u);
-        EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"edited.png", "map.pal", "pic.img"}));
-
-        // Taken a second time, it finds the pixels already there.
-        const auto again = runWright({"img", "import", at("pic.img"), at("edited.png")});
-        EXPECT_NE(again.out.find("no pixel changed"), std::string::npos) << again.out;
-        EXPECT_EQ(readBytes(at("pic.img")), expected);
-        fs::remove(at("edited.png"));
+    std::string pixels = c.file.substr(c.dataStart, std::size_t{c.width} * c.height);
+    std::string expected = c.file;
+    for (const auto& [column, row] : edits) {
+        const std::size_t i = row * c.width + column;
+        const char index = static_cast<char>((pixels[i] + 7) & 0x0F);
+        pixels[i] = index;
+        expected[c.dataStart + i] = index;
     }
+    TestPng png = indexedPng(c.width, c.height, pixels, palette, c.scale);
+    png.interlaced = c.interlaced;
+    png.bitDepth = c.bitDepth;
+    if (c.bitDepth == 4) png.palette.resize(16);
+    ASSERT_TRUE(writePng(at("edited.png"), png));
+
+    const auto dry = runWright({"img", "import", at("pic.img"), at("edited.png"), "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("3 pixels would change"), std::string::npos) << dry.out;
+    EXPECT_EQ(readBytes(at("pic.img")), c.file);
+
+    const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("3 pixels changed"), std::string::npos) << run.out;
+    EXPECT_EQ(readBytes(at("pic.img")), expected);
+    struct stat info {};
+    ASSERT_EQ(::stat(at("pic.img").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"edited.png", "map.pal", "pic.img"}));
+
+    // Taken a second time, it finds the pixels already there.
+    const auto again = runWright({"img", "import", at("pic.img"), at("edited.png")});
+    EXPECT_NE(again.out.find("no pixel changed"), std::string::npos) << again.out;
+    EXPECT_EQ(readBytes(at("pic.img")), expected);
 }
 
-TEST_F(ImgCommandTest, RefusedPngLeavesThePictureAsItWas) {
-    const std::string pixels = fx::patternPixels(9, 80, 1);
-    const Palette ramp = fx::rampPalette();
-    const auto png = [&](std::function<void(TestPng&)> change, std::uint32_t scale = 1) {
-        return [=](const std::string& path) {
-            TestPng image = indexedPng(9, 80, pixels, ramp, scale);
-            change(image);
-            ASSERT_TRUE(writePng(path, image));
-        };
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EditedPng,
+    ::testing::Values(
+        EditCase{"KnownLength", knownPicture(720, 1), 9, 80, 0, 1, false, 8},
+        EditCase{"OwnPaletteKeptScaled2x", knownPicture(64768, 8, widePalette()), 320, 200, 0, 2, false, 8},
+        EditCase{"HeaderKeptInterlaced", fx::headeredPicture(64, 48, kHeaderedPixels), 64, 48, 12, 1, true, 8},
+        EditCase{"BitDepth4ShortPlteScaled3x", fx::headeredPicture(64, 48, lowIndices()), 64, 48, 12, 3, false, 4}),
+    rowName<EditCase>);
+
+// A PNG of the 9 x 80 picture's indices in its ramp palette, at a scale,
+// changed before it is written.
+using PngMaker = std::function<void(const std::string& path)>;
+
+PngMaker rampPng(std::function<void(TestPng&)> change, std::uint32_t scale = 1) {
+    return [=](const std::string& path) {
+        TestPng image = indexedPng(9, 80, kPixels720, fx::rampPalette(), scale);
+        change(image);
+        ASSERT_TRUE(writePng(path, image));
     };
-    using Maker = std::function<void(const std::string& path)>;
-    struct Case {
-        const char* name;
-        std::string picture;
-        Maker makePng;
-        std::string reason;
-    };
+}
+
+struct ImportRefusal {
+    const char* name;
+    std::string picture;  // empty: no picture file
+    PngMaker makePng;
+    std::string reason;
+};
+
+void PrintTo(const ImportRefusal& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ImportRefusal> importRefusals() {
     // The header asks for 1000 bytes of pixels; the file holds 600.
     const std::string wholePicture = fx::headeredPicture(9, 80, std::string(1000, '\3'));
     const std::string shortPicture = wholePicture.substr(0, 612);
     // Only 500 of the 720 pixels are in the file.
-    const std::string partial = fx::headeredPicture(9, 80, pixels.substr(0, 500));
-    const Case cases[] = {
-        {"not a PNG", knownPicture(720, 1), [](const std::string& p) { writeBytes(p, "GIF89a, not a PNG"); },
+    const std::string partial = fx::headeredPicture(9, 80, kPixels720.substr(0, 500));
+    return {
+        {"NotAPng", knownPicture(720, 1), [](const std::string& p) { writeBytes(p, "GIF89a, not a PNG"); },
          "not a PNG file"},
-        {"wrong size", knownPicture(720, 1),
-         [&](const std::string& p) {
-             TestPng image = indexedPng(9, 80, pixels, ramp);
+        {"WrongSize", knownPicture(720, 1),
+         [](const std::string& p) {
+             TestPng image = indexedPng(9, 80, kPixels720, fx::rampPalette());
              image.width = 8;
              image.samples.resize(8 * 80);
              ASSERT_TRUE(writePng(p, image));
          },
          "the PNG is 8 x 80 pixels; the picture is 9 x 80"},
-        {"not the same multiple on both sides", knownPicture(720, 1),
-         [&](const std::string& p) {
-             TestPng image = indexedPng(9, 80, pixels, ramp, 2);
+        {"NotTheSameMultipleOnBothSides", knownPicture(720, 1),
+         [](const std::string& p) {
+             TestPng image = indexedPng(9, 80, kPixels720, fx::rampPalette(), 2);
              image.height = 80;
              image.samples.resize(18 * 80);
              ASSERT_TRUE(writePng(p, image));
          },
          "the PNG is 18 x 80 pixels"},
-        {"a scaled block of two indices", knownPicture(720, 1), png([](TestPng& image) { image.at(11, 7) ^= 1; }, 2),
+        {"AScaledBlockOfTwoIndices", knownPicture(720, 1), rampPng([](TestPng& image) { image.at(11, 7) ^= 1; }, 2),
          "1 block of 2 x 2 pixels holds more than one index, the first at picture pixel (5, 3)"},
-        {"a recoloured palette entry", knownPicture(720, 1),
-         png([&](TestPng& image) { image.palette[static_cast<std::uint8_t>(pixels[0])].red ^= 4; }),
+        {"ARecolouredPaletteEntry", knownPicture(720, 1),
+         rampPng([](TestPng& image) { image.palette[static_cast<std::uint8_t>(kPixels720[0])].red ^= 4; }),
          "of a colour the picture's palette does not hold, the first at picture pixel (0, 0)"},
-        {"an index beyond the PLTE", knownPicture(720, 1), png([](TestPng& image) {
+        {"AnIndexBeyondThePlte", knownPicture(720, 1), rampPng([](TestPng& image) {
              image.palette.resize(16);
              for (std::uint8_t& s : image.samples) s &= 0x0F;
              image.at(2, 2) = 200;
          }),
          "the PNG's palette has 16 entries, and it uses the indices 200 beyond them"},
-        {"a pixel where the file holds none", partial, png([](TestPng& image) {
+        {"APixelWhereTheFileHoldsNone", partial, rampPng([](TestPng& image) {
              std::fill(image.samples.begin() + 500, image.samples.end(), 0);
              image.at(8, 79) = 9;
          }),
          "1 pixel beyond the file's 500 bytes of pixel data is not index 0"},
-        {"a picture that ends early", shortPicture, png([](TestPng&) {}), "ends 400 bytes short of its pixel data"},
-        {"a picture one byte short", wholePicture.substr(0, 12 + 999), png([](TestPng&) {}),
+        {"APictureThatEndsEarly", shortPicture, rampPng([](TestPng&) {}), "ends 400 bytes short of its pixel data"},
+        {"APictureOneByteShort", wholePicture.substr(0, 12 + 999), rampPng([](TestPng&) {}),
          "the file ends 1 byte short of its pixel data"},
-        {"a PNG cut short", knownPicture(720, 1),
-         [&](const std::string& p) {
-             ASSERT_TRUE(writePng(p, indexedPng(9, 80, pixels, ramp)));
+        {"APngCutShort", knownPicture(720, 1),
+         [](const std::string& p) {
+             ASSERT_TRUE(writePng(p, indexedPng(9, 80, kPixels720, fx::rampPalette())));
              const std::string whole = readBytes(p);
              writeBytes(p, whole.substr(0, whole.size() / 2));
          },
          "edited.png: the file ends early"},
-        {"no PNG", knownPicture(720, 1), [](const std::string&) {}, "No such file"},
-        {"a folder for the PNG", knownPicture(720, 1), [](const std::string& p) { fs::create_directory(p); },
+        {"NoPng", knownPicture(720, 1), [](const std::string&) {}, "No such file"},
+        {"AFolderForThePng", knownPicture(720, 1), [](const std::string& p) { fs::create_directory(p); },
          "edited.png"},
-        {"no picture", "", png([](TestPng&) {}), "No such file"},
+        {"NoPicture", "", rampPng([](TestPng&) {}), "No such file"},
     };
-    writeBytes(at("map.pal"), fx::paletteBytes(ramp));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (!c.picture.empty()) writeBytes(at("pic.img"), c.picture);
-        c.makePng(at("edited.png"));
-        const std::set<std::string> before = filesIn(dir.path());
-        for (const bool dryRun : {false, true}) {
-            std::vector<std::string> args{"img", "import", at("pic.img"), at("edited.png")};
-            if (dryRun) args.push_back("--dry-run");
-            const auto run = runWright(args);
-            EXPECT_EQ(run.status, 1) << run.out;
-            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-            EXPECT_EQ(run.out, "");
-            if (!c.picture.empty()) {
-                EXPECT_EQ(readBytes(at("pic.img")), c.picture);
-            }
-            EXPECT_EQ(filesIn(dir.path()), before);
+}
+
+class RefusedPng : public ImgCommandTest, public ::testing::WithParamInterface<ImportRefusal> {};
+
+TEST_P(RefusedPng, LeavesThePictureAsItWas) {
+    const ImportRefusal& c = GetParam();
+    writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    if (!c.picture.empty()) writeBytes(at("pic.img"), c.picture);
+    c.makePng(at("edited.png"));
+    const std::set<std::string> before = filesIn(dir.path());
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "import");
+        std::vector<std::string> args{"img", "import", at("pic.img"), at("edited.png")};
+        if (dryRun) args.push_back("--dry-run");
+        const auto run = runWright(args);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+        if (!c.picture.empty()) {
+            EXPECT_EQ(readBytes(at("pic.img")), c.picture);
         }
-        fs::remove_all(at("edited.png"));
-        fs::remove(at("pic.img"));
+        EXPECT_EQ(filesIn(dir.path()), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedPng, ::testing::ValuesIn(importRefusals()), rowName<ImportRefusal>);
+
+// The picture is replaced through the file writer: each of its write-side
+// calls failing once, then the disk failing from each call on, leaves the
+// picture's old bytes and no temporary file, and says so. Only the last
+// call, the folder's sync after the rename, comes when the picture is
+// already in place: that is told apart (status 3), never as a change done.
+TEST_F(ImgCommandTest, APictureThatCannotBeWrittenKeepsItsBytes) {
+    const std::string pixels = fx::patternPixels(9, 80, 1);
+    const std::string before = knownPicture(720, 1);
+    writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
+    std::string edited = pixels;
+    edited[0] = static_cast<char>((edited[0] + 1) & 0x7F);
+    ASSERT_TRUE(writePng(at("edited.png"), indexedPng(9, 80, edited, fx::rampPalette())));
+    std::string after = before;
+    after[0] = edited[0];
+
+    writeBytes(at("pic.img"), before);
+    wright::WriteFaults::disarm();
+    const auto unarmed = runWright({"img", "import", at("pic.img"), at("edited.png")});
+    const int calls = wright::WriteFaults::calls();
+    ASSERT_EQ(unarmed.status, 0) << unarmed.err;
+    ASSERT_EQ(readBytes(at("pic.img")), after);
+    ASSERT_GT(calls, 0);
+    const std::set<std::string> files = filesIn(dir.path());
+    for (const bool stays : {false, true}) {
+        // (The first calls counted are the closes of the files read, refused
+        // before anything is written.)
+        int writesRefused = 0;
+        for (int n = 1; n <= calls; ++n) {
+            SCOPED_TRACE((stays ? "from call " : "call ") + std::to_string(n));
+            writeBytes(at("pic.img"), before);
+            if (stays) wright::WriteFaults::failFrom(n, ENOSPC);
+            else wright::WriteFaults::failAt(n, ENOSPC);
+            const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
+            wright::WriteFaults::disarm();
+            EXPECT_EQ(run.err.rfind("wright img: ", 0), 0u) << run.err;
+            EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(filesIn(dir.path()), files) << "a temporary file stayed behind";
+            if (n == calls) {
+                EXPECT_EQ(run.status, 3);
+                EXPECT_NE(run.err.find(at("pic.img") + ": written, but whether it lasts is not known: "),
+                          std::string::npos)
+                    << run.err;
+                EXPECT_EQ(readBytes(at("pic.img")), after);
+                continue;
+            }
+            EXPECT_EQ(run.status, 1);
+            writesRefused += run.err.find(at("pic.img") + ": not written: ") != std::string::npos;
+            EXPECT_EQ(readBytes(at("pic.img")), before);
+        }
+        EXPECT_GT(writesRefused, 1) << "no failure reached the picture's writing";
     }
 }
 
@@ -630,64 +729,77 @@ std::string hex(std::initializer_list<unsigned> values, int digits) {
     return text;
 }
 
-TEST_F(ImgCommandTest, ColourPngTakesEachPixelAsTheIndexOfItsColour) {
-    struct Case {
-        const char* name;
-        int colourType;
-        int bitDepth;
-        std::uint32_t scale;
-        bool interlaced;
-        bool grey;  // the picture's pixels all of the grey band (192 to 199)
-    };
-    const Case cases[] = {
-        {"RGB", PNG_COLOR_TYPE_RGB, 8, 1, false, false},
-        {"RGBA, opaque, interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, true, false},
-        {"RGB of 16 bits a sample, scaled 2x", PNG_COLOR_TYPE_RGB, 16, 2, false, false},
-        {"palette in another order", PNG_COLOR_TYPE_PALETTE, 8, 1, false, false},
-        {"grey with alpha, scaled 3x", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, false, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SharedColourPicture picture;
-        if (c.grey) {
-            for (char& p : picture.pixels) p = static_cast<char>(0xC0 | (p & 7));
-            picture.pixels.replace(2, 2, std::string{'\xC7', '\xC0'});
-        }
-        const std::string before = picture.file();
-        writeBytes(at("pic.img"), before);
-        writeBytes(at("map.pal"), fx::paletteBytes(picture.palette));
-        // Pixels (2, 0) and (3, 0) drawn in the unshared colours of 193 and 195;
-        // (0, 0) and (1, 0) keep the colour that 5 and 200 share.
-        std::string edited = picture.pixels;
-        edited.replace(2, 2, std::string{'\xC1', '\xC3'});
-        TestPng png = colourPng(edited, picture.palette, c.colourType, c.bitDepth, c.scale);
-        png.interlaced = c.interlaced;
-        ASSERT_TRUE(writePng(at("edited.png"), png));
-        std::string expected = before;
-        expected.replace(12 + 2, 2, std::string{'\xC1', '\xC3'});
+struct ColourCase {
+    const char* name;
+    int colourType;
+    int bitDepth;
+    std::uint32_t scale;
+    bool interlaced;
+    bool grey;  // the picture's pixels all of the grey band (192 to 199)
+};
 
-        const auto dry = runWright({"img", "import", at("pic.img"), at("edited.png"), "--dry-run"});
-        ASSERT_EQ(dry.status, 0) << dry.err;
-        EXPECT_NE(dry.out.find("every pixel's colour matched to an index"), std::string::npos) << dry.out;
-        EXPECT_NE(dry.out.find("2 pixels would change"), std::string::npos) << dry.out;
-        EXPECT_EQ(readBytes(at("pic.img")), before);
+void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
-        const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_NE(run.out.find("2 pixels changed"), std::string::npos) << run.out;
-        EXPECT_EQ(readBytes(at("pic.img")), expected);
-        EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"edited.png", "map.pal", "pic.img"}));
+class ColourPng : public ImgCommandTest, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(ColourPng, TakesEachPixelAsTheIndexOfItsColour) {
+    const ColourCase& c = GetParam();
+    SharedColourPicture picture;
+    if (c.grey) {
+        for (char& p : picture.pixels) p = static_cast<char>(0xC0 | (p & 7));
+        picture.pixels.replace(2, 2, std::string{'\xC7', '\xC0'});
     }
+    const std::string before = picture.file();
+    writeBytes(at("pic.img"), before);
+    writeBytes(at("map.pal"), fx::paletteBytes(picture.palette));
+    // Pixels (2, 0) and (3, 0) drawn in the unshared colours of 193 and 195;
+    // (0, 0) and (1, 0) keep the colour that 5 and 200 share.
+    std::string edited = picture.pixels;
+    edited.replace(2, 2, std::string{'\xC1', '\xC3'});
+    TestPng png = colourPng(edited, picture.palette, c.colourType, c.bitDepth, c.scale);
+    png.interlaced = c.interlaced;
+    ASSERT_TRUE(writePng(at("edited.png"), png));
+    std::string expected = before;
+    expected.replace(12 + 2, 2, std::string{'\xC1', '\xC3'});
+
+    const auto dry = runWright({"img", "import", at("pic.img"), at("edited.png"), "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("every pixel's colour matched to an index"), std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("2 pixels would change"), std::string::npos) << dry.out;
+    EXPECT_EQ(readBytes(at("pic.img")), before);
+
+    const auto run = runWright({"img", "import", at("pic.img"), at("edited.png")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 pixels changed"), std::string::npos) << run.out;
+    EXPECT_EQ(readBytes(at("pic.img")), expected);
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"edited.png", "map.pal", "pic.img"}));
 }
 
-TEST_F(ImgCommandTest, ColourPngThatIsNotThePicturesColoursIsRefused) {
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ColourPng,
+    ::testing::Values(ColourCase{"Rgb", PNG_COLOR_TYPE_RGB, 8, 1, false, false},
+                      ColourCase{"RgbaOpaqueInterlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, 1, true, false},
+                      ColourCase{"Rgb16BitsScaled2x", PNG_COLOR_TYPE_RGB, 16, 2, false, false},
+                      ColourCase{"PaletteInAnotherOrder", PNG_COLOR_TYPE_PALETTE, 8, 1, false, false},
+                      ColourCase{"GreyWithAlphaScaled3x", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, false, true}),
+    rowName<ColourCase>);
+
+struct ColourRefusal {
+    const char* name;
+    PngMaker makePng;
+    std::string reason;
+};
+
+void PrintTo(const ColourRefusal& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ColourRefusal> colourRefusals() {
     const SharedColourPicture picture;
-    const std::string before = picture.file();
-    const auto colourOf = [&](std::size_t x, std::size_t y) {
+    const auto colourOf = [picture](std::size_t x, std::size_t y) {
         return PalToColor(picture.palette, static_cast<std::uint8_t>(picture.pixels[y * 8 + x]));
     };
-    const auto rgb = [&](std::function<void(TestPng&)> change, int type = PNG_COLOR_TYPE_RGB, int depth = 8,
-                         std::uint32_t scale = 1) {
+    // The picture drawn in its colours, changed before it is written.
+    const auto rgb = [picture](std::function<void(TestPng&)> change, int type = PNG_COLOR_TYPE_RGB, int depth = 8,
+                               std::uint32_t scale = 1) -> PngMaker {
         return [=](const std::string& path) {
             TestPng image = colourPng(picture.pixels, picture.palette, type, depth, scale);
             change(image);
@@ -697,113 +809,126 @@ TEST_F(ImgCommandTest, ColourPngThatIsNotThePicturesColoursIsRefused) {
     const auto shared = PalToColor(picture.palette, 5);
     const auto at41 = colourOf(4, 1);
     const auto at22 = colourOf(2, 2);
+    const auto at03 = colourOf(0, 3);
     const auto plus = [](std::uint8_t v, int d) { return static_cast<std::uint16_t>((v + d) & 0xFF); };
-    struct Case {
-        const char* name;
-        std::function<void(const std::string& path)> makePng;
-        std::string reason;
-    };
-    const Case cases[] = {
-        {"a colour one step off",
-         rgb([&](TestPng& i) { i.set(4, 1, {plus(at41.red, 1), at41.green, at41.blue, 255}); }),
+    return {
+        {"AColourOneStepOff", rgb([=](TestPng& i) { i.set(4, 1, {plus(at41.red, 1), at41.green, at41.blue, 255}); }),
          "1 pixel of a colour the picture's palette does not hold, the first at picture pixel (4, 1): " +
              hex({unsigned(plus(at41.red, 1)), at41.green, at41.blue}, 2)},
-        {"the first of two in reading order", rgb([&](TestPng& i) {
+        {"TheFirstOfTwoInReadingOrder", rgb([](TestPng& i) {
              i.set(6, 3, {1, 2, 3, 255});
              i.set(1, 2, {1, 2, 3, 255});
          }),
          "2 pixels of a colour the picture's palette does not hold, the first at picture pixel (1, 2): #010203"},
-        {"half transparent", rgb([&](TestPng& i) {
-             const auto c = colourOf(0, 3);
-             i.set(0, 3, {c.red, c.green, c.blue, 128});
-         }, PNG_COLOR_TYPE_RGB_ALPHA),
-         "the first at picture pixel (0, 3): " + hex({colourOf(0, 3).red, colourOf(0, 3).green, colourOf(0, 3).blue}, 2) +
-             ", alpha 32896 of 65535"},
-        {"16 bits that are no 8-bit value", rgb([&](TestPng& i) {
+        {"HalfTransparent", rgb([=](TestPng& i) { i.set(0, 3, {at03.red, at03.green, at03.blue, 128}); },
+                                PNG_COLOR_TYPE_RGB_ALPHA),
+         "the first at picture pixel (0, 3): " + hex({at03.red, at03.green, at03.blue}, 2) + ", alpha 32896 of 65535"},
+        {"SixteenBitsThatAreNoEightBitValue", rgb([=](TestPng& i) {
              i.set(2, 2, {static_cast<std::uint16_t>(at22.red * 257 + 1), static_cast<std::uint16_t>(at22.green * 257),
                           static_cast<std::uint16_t>(at22.blue * 257), 65535});
          }, PNG_COLOR_TYPE_RGB, 16),
          "the first at picture pixel (2, 2): " + hex({at22.red * 257u + 1, at22.green * 257u, at22.blue * 257u}, 4)},
-        {"the shared colour on a pixel of neither index",
-         rgb([&](TestPng& i) { i.set(2, 0, {shared.red, shared.green, shared.blue, 255}); }),
+        {"TheSharedColourOnAPixelOfNeitherIndex",
+         rgb([=](TestPng& i) { i.set(2, 0, {shared.red, shared.green, shared.blue, 255}); }),
          "1 pixel of a colour that several indices hold, none of them the pixel's own, the first at picture pixel "
          "(2, 0): " + hex({shared.red, shared.green, shared.blue}, 2) + ", which the indices 5, 200 hold; the pixel had 7"},
-        {"a block of two colours", rgb([&](TestPng& i) { i.set(5, 3, {1, 2, 3, 255}); }, PNG_COLOR_TYPE_RGB, 8, 2),
+        {"ABlockOfTwoColours", rgb([](TestPng& i) { i.set(5, 3, {1, 2, 3, 255}); }, PNG_COLOR_TYPE_RGB, 8, 2),
          "1 block of 2 x 2 pixels holds more than one colour, the first at picture pixel (2, 1)"},
-        {"a palette in another order with a colour of none",
-         rgb([&](TestPng& i) { i.palette[255 - 7].green ^= 1; }, PNG_COLOR_TYPE_PALETTE),
+        {"APaletteInAnotherOrderWithAColourOfNone",
+         rgb([](TestPng& i) { i.palette[255 - 7].green ^= 1; }, PNG_COLOR_TYPE_PALETTE),
          "1 pixel of a colour the picture's palette does not hold, the first at picture pixel (2, 0)"},
     };
+}
+
+class ColourPngRefused : public ImgCommandTest, public ::testing::WithParamInterface<ColourRefusal> {};
+
+TEST_P(ColourPngRefused, WhenItIsNotThePicturesColours) {
+    const SharedColourPicture picture;
+    const std::string before = picture.file();
     writeBytes(at("map.pal"), fx::paletteBytes(picture.palette));
     writeBytes(at("pic.img"), before);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.makePng(at("edited.png"));
-        const std::set<std::string> files = filesIn(dir.path());
-        for (const bool dryRun : {false, true}) {
-            std::vector<std::string> args{"img", "import", at("pic.img"), at("edited.png")};
-            if (dryRun) args.push_back("--dry-run");
-            const auto run = runWright(args);
-            EXPECT_EQ(run.status, 1) << run.out;
-            EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("export it with 'wright img png' and edit that PNG in indexed\nmode"),
-                      std::string::npos)
-                << run.err;
-            EXPECT_EQ(run.out, "");
-            EXPECT_EQ(readBytes(at("pic.img")), before);
-            EXPECT_EQ(filesIn(dir.path()), files);
-        }
+    GetParam().makePng(at("edited.png"));
+    const std::set<std::string> files = filesIn(dir.path());
+    for (const bool dryRun : {false, true}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "import");
+        std::vector<std::string> args{"img", "import", at("pic.img"), at("edited.png")};
+        if (dryRun) args.push_back("--dry-run");
+        const auto run = runWright(args);
+        EXPECT_EQ(run.status, 1) << run.out;
+        EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("export it with 'wright img png' and edit that PNG in indexed\nmode"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readBytes(at("pic.img")), before);
+        EXPECT_EQ(filesIn(dir.path()), files);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColourPngRefused, ::testing::ValuesIn(colourRefusals()), rowName<ColourRefusal>);
 
 // ---- the command line -----------------------------------------------------
 
-TEST_F(ImgCommandTest, UsageErrorsExitTwoAndWriteNothing) {
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;  // "PIC" and "OUT" stand for the picture and a PNG
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class ImgUsage : public ImgCommandTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ImgUsage, AMistakeExitsTwoAndWritesNothing) {
     writeBytes(at("pic.img"), knownPicture(720, 1));
     writeBytes(at("map.pal"), fx::paletteBytes(fx::rampPalette()));
-    const std::string pic = at("pic.img");
-    const std::string out = at("out.png");
-    const std::vector<std::vector<std::string>> cases{
-        {"img"},
-        {"img", "gif", pic},
-        {"img", "png", pic},
-        {"img", "png", "-o", out},
-        {"img", "png", pic, pic, "-o", out},
-        {"img", "png", pic, "-o", out, "--scale", "0"},
-        {"img", "png", pic, "-o", out, "--scale", "17"},
-        {"img", "png", pic, "-o", out, "--scale", "2x"},
-        {"img", "png", pic, "-o", out, "--scale", "-2"},
-        {"img", "png", pic, "-o", out, "--scale"},
-        {"img", "png", pic, "-o", out, "--dry-run"},
-        {"img", "png", pic, "-o", out, "--letters", "french"},
-        {"img", "import", pic},
-        {"img", "import", pic, out, "-o", out},
-        {"img", "import", pic, out, "--scale", "2"},
-    };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(args.size() > 1 ? args[1] + " ... " + args.back() : args[0]);
-        const auto run = runWright(args);
-        EXPECT_EQ(run.status, 2) << run.err;
-        EXPECT_NE(run.err.find("Try 'wright img --help'"), std::string::npos) << run.err;
-        EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "pic.img"}));
-    }
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) arg = arg == "PIC" ? at("pic.img") : arg == "OUT" ? at("out.png") : arg;
+    const auto run = runWright(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("Try 'wright img --help'"), std::string::npos) << run.err;
+    EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "pic.img"}));
 }
 
-TEST_F(ImgCommandTest, HelpNamesTheActionsAndOptions) {
-    const struct {
-        std::vector<std::string> args;
-        std::vector<const char*> words;
-    } cases[] = {
-        {{"img", "--help"}, {"img png", "img import"}},
-        {{"img", "png", "--help"}, {"--scale N", "--palette PAL", "-o, --output"}},
-        {{"img", "import", "-h"}, {"--dry-run", "--palette PAL"}},
-        {{"--help"}, {"img", "pictures (*.img) as indexed PNG, and back"}},
-    };
-    for (const auto& c : cases) {
-        const auto run = runWright(c.args);
-        EXPECT_EQ(run.status, 0);
-        for (const char* word : c.words) EXPECT_NE(run.out.find(word), std::string::npos) << run.out;
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, ImgUsage,
+    ::testing::Values(UsageCase{"NoAction", {"img"}}, UsageCase{"UnknownAction", {"img", "gif", "PIC"}},
+                      UsageCase{"PngWithoutOutput", {"img", "png", "PIC"}},
+                      UsageCase{"PngWithoutPicture", {"img", "png", "-o", "OUT"}},
+                      UsageCase{"PngOfTwoPictures", {"img", "png", "PIC", "PIC", "-o", "OUT"}},
+                      UsageCase{"ScaleZero", {"img", "png", "PIC", "-o", "OUT", "--scale", "0"}},
+                      UsageCase{"ScaleAbove16", {"img", "png", "PIC", "-o", "OUT", "--scale", "17"}},
+                      UsageCase{"ScaleNotANumber", {"img", "png", "PIC", "-o", "OUT", "--scale", "2x"}},
+                      UsageCase{"ScaleNegative", {"img", "png", "PIC", "-o", "OUT", "--scale", "-2"}},
+                      UsageCase{"ScaleWithoutValue", {"img", "png", "PIC", "-o", "OUT", "--scale"}},
+                      UsageCase{"PngDryRun", {"img", "png", "PIC", "-o", "OUT", "--dry-run"}},
+                      UsageCase{"PngWithLetters", {"img", "png", "PIC", "-o", "OUT", "--letters", "french"}},
+                      UsageCase{"ImportWithoutPng", {"img", "import", "PIC"}},
+                      UsageCase{"ImportWithOutput", {"img", "import", "PIC", "OUT", "-o", "OUT"}},
+                      UsageCase{"ImportWithScale", {"img", "import", "PIC", "OUT", "--scale", "2"}}),
+    rowName<UsageCase>);
+
+struct HelpCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<const char*> words;
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class ImgHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(ImgHelp, NamesTheActionsAndOptions) {
+    const auto run = runWright(GetParam().args);
+    EXPECT_EQ(run.status, 0);
+    for (const char* word : GetParam().words) EXPECT_NE(run.out.find(word), std::string::npos) << word << ": " << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Asked, ImgHelp,
+    ::testing::Values(HelpCase{"Command", {"img", "--help"}, {"img png", "img import"}},
+                      HelpCase{"Png", {"img", "png", "--help"}, {"--scale N", "--palette PAL", "-o, --output"}},
+                      HelpCase{"ImportShortOption", {"img", "import", "-h"}, {"--dry-run", "--palette PAL"}},
+                      HelpCase{"Program", {"--help"}, {"img", "pictures (*.img) as indexed PNG, and back"}}),
+    rowName<HelpCase>);
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -150,7 +153,8 @@ TEST_F(MapsCommand, ATranslationReachesNamesLocationAndDungeon) {
                             entry("region 2 (Glenpoint Foothills), location 0", "Sentinel", "Sentinelle", true) +
                             entry("region 5 (Dwynnen), location 0", "Chêne", ""));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "1 name written, 0 already translated, 2 untranslated left as they were."))
+    EXPECT_TRUE(contains(run.out, "1 name written, 0 already translated, 1 untranslated left as it was, 1 fuzzy "
+                                  "left as it was."))
         << run.out;
     EXPECT_EQ(readBytes(archive_), expectedWith(2, "Crypte de la Cendre-Grise"));
 }
@@ -202,53 +206,68 @@ TEST_F(MapsCommand, AWriteFailingPartWayPutsEveryFieldBack) {
         wright::WriteFaults::failAt(n, EIO);
         const auto run = import(entries);
         wright::WriteFaults::disarm();
-        EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.out.empty());
         if (n == calls) {
             // The last call syncs the folder once the journal is removed:
-            // every name is written, only the removal may not last.
-            EXPECT_TRUE(contains(run.err, archive_ + ": written, but whether the save lasts is not known: "))
+            // every name is written, only the removal may not last, and
+            // that has an exit status of its own.
+            EXPECT_EQ(run.status, 3);
+            EXPECT_TRUE(contains(run.err, archive_ + " written, but whether the save lasts is not known: "))
                 << run.err;
             EXPECT_TRUE(readBytes(archive_) == translated) << "the written names are not all there";
             continue;
         }
-        EXPECT_TRUE(contains(run.err, archive_ + ": not written: ")) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, archive_ + " not saved: ")) << run.err;
         EXPECT_TRUE(readBytes(archive_) == original_) << "the archive changed";
     }
 }
 
+// One good entry among them: it is not written either.
+const std::string kGoodEntry = entry("region 2 (Glenpoint Foothills), location 1", "Oakford", "Chênaie");
+
+struct ProblemCase {
+    const char* name;
+    std::string entry;
+    std::string context;
+    std::string reason;
+};
+
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
+const ProblemCase kProblems[] = {
+    {"TooLong", entry("region 2 (Glenpoint Foothills), location 0", "Sentinel", std::string(32, 'S')),
+     "region 2 (Glenpoint Foothills), location 0", "32 characters; the field holds 31"},
+    {"OutsideTheAlphabet", entry("region 5 (Dwynnen), location 0", "Chêne", "Дуб"), "region 5 (Dwynnen), location 0",
+     "U+0414 'Д' at character 1 is not in the game's alphabet with --letters french"},
+    {"NoSuchLocation", entry("region 2 (Glenpoint Foothills), location 7", "Nowhere", "Nulle part"),
+     "region 2 (Glenpoint Foothills), location 7", "matches nothing"},
+    {"StaleSource", entry("region 2 (Glenpoint Foothills), location 0", "Sentinal", "Sentinelle"),
+     "region 2 (Glenpoint Foothills), location 0", "no longer matches the file, which holds \"Sentinel\""},
+    {"LineBreak", entry("region 2 (Glenpoint Foothills), location 0", "Sentinel", "Senti\\nnelle"),
+     "region 2 (Glenpoint Foothills), location 0", "line break"},
+};
+
+class MapsProblem : public MapsCommand, public ::testing::WithParamInterface<ProblemCase> {};
+
+TEST_P(MapsProblem, IsListedWithItsContextAndNothingWritten) {
+    const auto run = import(kGoodEntry + GetParam().entry);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, GetParam().context + ": ")) << run.err;
+    EXPECT_TRUE(contains(run.err, GetParam().reason)) << run.err;
+    EXPECT_EQ(readBytes(archive_), original_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MapsProblem, ::testing::ValuesIn(kProblems),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MapsCommand, EveryProblemIsListedAndNothingWritten) {
-    // One good entry among them: it is not written either.
-    const std::string good = entry("region 2 (Glenpoint Foothills), location 1", "Oakford", "Chênaie");
-    const struct {
-        std::string entry;
-        std::string context;
-        std::string reason;
-    } cases[]{
-        {entry("region 2 (Glenpoint Foothills), location 0", "Sentinel", std::string(32, 'S')),
-         "region 2 (Glenpoint Foothills), location 0", "32 characters; the field holds 31"},
-        {entry("region 5 (Dwynnen), location 0", "Chêne", "Дуб"), "region 5 (Dwynnen), location 0",
-         "U+0414 'Д' at character 1 is not in the game's alphabet with --letters french"},
-        {entry("region 2 (Glenpoint Foothills), location 7", "Nowhere", "Nulle part"),
-         "region 2 (Glenpoint Foothills), location 7", "matches nothing"},
-        {entry("region 2 (Glenpoint Foothills), location 0", "Sentinal", "Sentinelle"),
-         "region 2 (Glenpoint Foothills), location 0", "no longer matches the file, which holds \"Sentinel\""},
-        {entry("region 2 (Glenpoint Foothills), location 0", "Sentinel", "Senti\\nnelle"),
-         "region 2 (Glenpoint Foothills), location 0", "line break"},
-    };
-    std::string all = good;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.reason);
-        const auto run = import(good + c.entry);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(contains(run.err, c.context + ": ")) << run.err;
-        EXPECT_TRUE(contains(run.err, c.reason)) << run.err;
-        EXPECT_EQ(readBytes(archive_), original_);
-        if (&c == &cases[1] || &c == &cases[2]) all += c.entry;  // contexts must stay distinct
-    }
-    const auto run = import(all + cases[0].entry);
+    // Three problems of distinct contexts at once.
+    const auto run = import(kGoodEntry + kProblems[1].entry + kProblems[2].entry + kProblems[0].entry);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "(3 problems)")) << run.err;
+    for (const ProblemCase& c : {kProblems[0], kProblems[1], kProblems[2]})
+        EXPECT_TRUE(contains(run.err, c.context + ": ") && contains(run.err, c.reason)) << c.name << ": " << run.err;
     EXPECT_EQ(readBytes(archive_), original_);
 }
 
@@ -295,37 +314,55 @@ TEST_F(MapsCommand, FilesThatCannotBeReadAreRefusedByName) {
     EXPECT_TRUE(contains(notAnArchive.err, "not a map archive")) << notAnArchive.err;
 }
 
-TEST(WrightUsage, MistakesExitWithStatusTwo) {
-    const std::vector<std::vector<std::string>> cases{
-        {},
-        {"mapz"},
-        {"maps"},
-        {"maps", "dump", "MAPS.BSA"},
-        {"maps", "export", "MAPS.BSA"},
-        {"maps", "export", "-o", "m.pot"},
-        {"maps", "export", "MAPS.BSA", "extra", "-o", "m.pot"},
-        {"maps", "export", "MAPS.BSA", "-o", "m.pot", "--letters", "greek"},
-        {"maps", "export", "MAPS.BSA", "-o", "m.pot", "--dry-run"},
-        {"maps", "import", "MAPS.BSA"},
-        {"monsters", "import", "MONSTER.BSA", "m.po", "-o", "x"},
-    };
-    for (const auto& args : cases) {
-        const auto run = runWright(args);
-        EXPECT_EQ(run.status, 2) << (args.empty() ? "(none)" : args.back());
-        EXPECT_FALSE(run.err.empty());
-        EXPECT_TRUE(run.out.empty());
-    }
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class WrightUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(WrightUsage, AMistakeExitsWithStatusTwo) {
+    const auto run = runWright(GetParam().args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_TRUE(run.out.empty());
 }
 
-TEST(WrightUsage, HelpGoesToStandardOutput) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"maps", "--help"},
-                                                 {"monsters", "export", "-h"}}) {
-        const auto run = runWright(args);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_TRUE(contains(run.out, "Usage: wright")) << run.out;
-        EXPECT_TRUE(run.err.empty());
-    }
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, WrightUsage,
+    ::testing::Values(UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"mapz"}},
+                      UsageCase{"NoAction", {"maps"}}, UsageCase{"UnknownAction", {"maps", "dump", "MAPS.BSA"}},
+                      UsageCase{"ExportWithoutOutput", {"maps", "export", "MAPS.BSA"}},
+                      UsageCase{"ExportWithoutArchive", {"maps", "export", "-o", "m.pot"}},
+                      UsageCase{"ExportWithAnExtraArgument", {"maps", "export", "MAPS.BSA", "extra", "-o", "m.pot"}},
+                      UsageCase{"UnknownLetters", {"maps", "export", "MAPS.BSA", "-o", "m.pot", "--letters", "greek"}},
+                      UsageCase{"ExportDryRun", {"maps", "export", "MAPS.BSA", "-o", "m.pot", "--dry-run"}},
+                      UsageCase{"ImportWithoutCatalogue", {"maps", "import", "MAPS.BSA"}},
+                      UsageCase{"ImportWithOutput", {"monsters", "import", "MONSTER.BSA", "m.po", "-o", "x"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HelpCase {
+    const char* name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
+
+class WrightHelp : public ::testing::TestWithParam<HelpCase> {};
+
+TEST_P(WrightHelp, GoesToStandardOutput) {
+    const auto run = runWright(GetParam().args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(contains(run.out, "Usage: wright")) << run.out;
+    EXPECT_TRUE(run.err.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Asked, WrightHelp,
+                         ::testing::Values(HelpCase{"Program", {"--help"}}, HelpCase{"Command", {"maps", "--help"}},
+                                           HelpCase{"ActionShortOption", {"monsters", "export", "-h"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace wright::cli

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace wright::cli {
 namespace {
 
 const std::vector<OptionSpec> kSpecs{{"output", 'o', true}, {"letters", 0, true}, {"dry-run", 0, false}};
 
 struct ParseCase {
+    const char* name;
     std::vector<std::string> args;
     std::vector<std::string> arguments;
     std::string output;  // "" when absent
     bool dryRun;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class OptionForms : public ::testing::TestWithParam<ParseCase> {};
 
@@ -26,13 +33,16 @@ TEST_P(OptionForms, GiveTheSameOptions) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OptionForms,
-    ::testing::Values(ParseCase{{"export", "MAPS.BSA", "-o", "m.pot"}, {"export", "MAPS.BSA"}, "m.pot", false},
-                      ParseCase{{"-om.pot", "export"}, {"export"}, "m.pot", false},
-                      ParseCase{{"--output=m.pot", "a"}, {"a"}, "m.pot", false},
-                      ParseCase{{"--output", "m.pot", "--dry-run", "a"}, {"a"}, "m.pot", true},
-                      // A value may itself start with a dash; "--" ends the options.
-                      ParseCase{{"-o", "-x.pot", "--", "--dry-run", "-"}, {"--dry-run", "-"}, "-x.pot", false},
-                      ParseCase{{"a", "--dry-run", "b"}, {"a", "b"}, "", true}));
+    ::testing::Values(
+        ParseCase{"ShortOptionApart", {"export", "MAPS.BSA", "-o", "m.pot"}, {"export", "MAPS.BSA"}, "m.pot", false},
+        ParseCase{"ShortOptionJoined", {"-om.pot", "export"}, {"export"}, "m.pot", false},
+        ParseCase{"LongOptionWithEquals", {"--output=m.pot", "a"}, {"a"}, "m.pot", false},
+        ParseCase{"LongOptionApartAndAFlag", {"--output", "m.pot", "--dry-run", "a"}, {"a"}, "m.pot", true},
+        // A value may itself start with a dash; "--" ends the options.
+        ParseCase{"DashValueAndEndOfOptions", {"-o", "-x.pot", "--", "--dry-run", "-"}, {"--dry-run", "-"}, "-x.pot",
+                  false},
+        ParseCase{"FlagBetweenArguments", {"a", "--dry-run", "b"}, {"a", "b"}, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OptionErrors, AreUsageErrorsNamingTheOption) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{

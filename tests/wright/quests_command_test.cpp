@@ -1,5 +1,6 @@
 // wright quests export|import on folders of quest files built in code.
 
+#include "tests/support/crash_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wright/run_wright.h"
 
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -175,7 +178,8 @@ std::string writeCatalogue(const TempDir& work, const std::vector<po::Entry>& en
 }
 
 // A folder and its template with two records translated: ALPHA.QRC record 0
-// (wrapped over several lines) and Zeta.QRC record 1.
+// (wrapped over several lines) and Zeta.QRC record 1, each keeping the tags
+// and variables of its source.
 struct Translated {
     QuestFolder folder;
     TempDir work;
@@ -183,15 +187,17 @@ struct Translated {
 
     Translated() {
         entryOf(entries, "ALPHA.QRC record 0").translation = kAlphaText;
-        entryOf(entries, "Zeta.QRC record 1").translation = "Nouveau texte.<0xFE>";
+        entryOf(entries, "Zeta.QRC record 1").translation = kZetaText;
     }
 
     static constexpr const char* kAlphaText =
         "Bonjour forêt, le chevalier traverse la plaine sans jamais s'arrêter.<0xFD>\n"
-        "Suite <0xFB=$0D> très \"longue\" fin.<0xFE>";
+        "Suite <0xFB=$0C> très \"longue\" fin.<0xFE>";
     static inline const std::string kAlphaBytes =
         "Bonjour for^t, le chevalier traverse la plaine sans jamais s'arr^ter.\xFD"
-        "Suite \xFB\x0D tr#s \"longue\" fin.\xFE";
+        "Suite \xFB\x0C tr#s \"longue\" fin.\xFE";
+    static constexpr const char* kZetaText = "Nouveau <0xFB=236> texte _name1.<0xFE>";
+    static inline const std::string kZetaBytes = "Nouveau \xFB\xEC texte _name1.\xFE";
 };
 
 TEST(QuestsExport, TemplateHoldsEveryNonEmptyRecordInTheNotation) {
@@ -336,12 +342,13 @@ TEST(QuestsImport, WritesExactlyTheTranslatedRecordsAndAgainTheSameBytes) {
     const auto run = runWright({"quests", "import", path(t.folder.dir), po});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, path(t.folder.dir) +
-                           ": 2 records written, 1 already translated, 5 untranslated left as they were.\n");
+                           ": 2 records written, 1 already translated, 4 untranslated left as they were, 1 fuzzy "
+                           "left as it was.\n");
 
     questwright::RecordTable expectedAlpha = alpha;
     expectedAlpha[0].data = Translated::kAlphaBytes;
     questwright::RecordTable expectedZeta = zeta;
-    expectedZeta[1].data = "Nouveau texte.\xFE";
+    expectedZeta[1].data = Translated::kZetaBytes;
     const auto sameRecords = [](const questwright::RecordTable& a, const questwright::RecordTable& b) {
         if (a.size() != b.size()) return false;
         for (std::size_t k = 0; k < a.size(); ++k)
@@ -379,47 +386,60 @@ TEST(QuestsImport, TheUntranslatedTemplateAndADryRunWriteNothing) {
     EXPECT_EQ(t.folder.snapshot(), before);
 }
 
-TEST(QuestsImport, RefusesEveryProblemWithItsContextAndWritesNothing) {
-    struct Case {
-        const char* context;
-        std::string translation;
-        std::optional<std::string> source;  // the entry's msgid, when not the template's
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"ALPHA.QRC record 0", "Texte <0xFB=12 sans fin", {}, "has no closing \">\""},
-        {"ALPHA.QRC record 0", "Texte <0xFB=douze> fin", {}, "'douze' is not a valid integer value"},
-        {"ALPHA.QRC record 4", std::string(10001, 'a'), {}, "more than 10000 bytes"},
-        {"ALPHA.QRC record 4", "Привет.<0xFE>", {}, "U+041F 'П' at character 1 is not in the game's alphabet with --letters french"},
-        {"GHOST.QRC record 0", "Fantôme.<0xFE>", "Ghost.<0xFE>", "this context matches nothing in"},
-        {"ALPHA.QRC record 1", "Vide.<0xFE>", "Empty.<0xFE>", "this context matches nothing in"},
-        {"ALPHA.QRC record 3", "Zéro.<0xFE>", "z", "holds a zero byte"},
-        {"ALPHA.QRC record 4", "Trois.<0xFE>", "Three.<0xFE>", "no longer matches the record"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        Translated t;
-        const auto before = t.folder.snapshot();
-        po::Entry bad;
-        bad.context = c.context;
-        for (const po::Entry& e : t.entries)
-            if (e.context == c.context) bad = e;
-        if (c.source) bad.source = *c.source;
-        bad.translation = c.translation;
-        std::vector<po::Entry> entries;
-        for (const po::Entry& e : t.entries)
-            if (e.context != c.context) entries.push_back(e);
-        entries.push_back(bad);
-        const std::string po = writeCatalogue(t.work, entries);
+struct ProblemCase {
+    const char* name;
+    const char* context;
+    std::string translation;
+    std::optional<std::string> source;  // the entry's msgid, when not the template's
+    const char* reason;
+};
 
-        const auto run = runWright({"quests", "import", path(t.folder.dir), po});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("nothing was written (1 problem)"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(std::string(c.context) + ": "), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
-        EXPECT_EQ(t.folder.snapshot(), before);
-    }
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+
+class QuestsProblem : public ::testing::TestWithParam<ProblemCase> {};
+
+TEST_P(QuestsProblem, IsRefusedWithItsContextAndNothingWritten) {
+    const ProblemCase& c = GetParam();
+    Translated t;
+    const auto before = t.folder.snapshot();
+    po::Entry bad;
+    bad.context = c.context;
+    for (const po::Entry& e : t.entries)
+        if (e.context == c.context) bad = e;
+    if (c.source) bad.source = *c.source;
+    bad.translation = c.translation;
+    std::vector<po::Entry> entries;
+    for (const po::Entry& e : t.entries)
+        if (e.context != c.context) entries.push_back(e);
+    entries.push_back(bad);
+    const std::string po = writeCatalogue(t.work, entries);
+
+    const auto run = runWright({"quests", "import", path(t.folder.dir), po});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("nothing was written (1 problem)"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string(c.context) + ": "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_EQ(t.folder.snapshot(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuestsProblem,
+    ::testing::Values(
+        ProblemCase{"UnclosedTag", "ALPHA.QRC record 0", "Texte <0xFB=12 sans fin", {}, "has no closing \">\""},
+        ProblemCase{"ArgumentNotAnInteger", "ALPHA.QRC record 0", "Texte <0xFB=douze> fin", {},
+                    "'douze' is not a valid integer value"},
+        ProblemCase{"MoreThanTenThousandBytes", "ALPHA.QRC record 4", std::string(10001, 'a'), {},
+                    "more than 10000 bytes"},
+        ProblemCase{"OutsideTheAlphabet", "ALPHA.QRC record 4", "Привет.<0xFE>", {},
+                    "U+041F 'П' at character 1 is not in the game's alphabet with --letters french"},
+        ProblemCase{"AQuestFileTheFolderLacks", "GHOST.QRC record 0", "Fantôme.<0xFE>", "Ghost.<0xFE>",
+                    "this context matches nothing in"},
+        ProblemCase{"AnEmptyRecord", "ALPHA.QRC record 1", "Vide.<0xFE>", "Empty.<0xFE>",
+                    "this context matches nothing in"},
+        ProblemCase{"ARecordWithAZeroByte", "ALPHA.QRC record 3", "Zéro.<0xFE>", "z", "holds a zero byte"},
+        ProblemCase{"StaleSource", "ALPHA.QRC record 4", "Trois.<0xFE>", "Three.<0xFE>",
+                    "no longer matches the record"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuestsImport, AReadOnlyQuestOrFolderAmongTheChangesStopsEveryWrite) {
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -457,7 +477,7 @@ TEST(QuestsImport, AReadOnlyQuestOrFolderAmongTheChangesStopsEveryWrite) {
     fs::permissions(t.folder.dir.file("beta.qrc"), readOnly);
     const auto run = runWright({"quests", "import", path(t.folder.dir), po});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(t.folder.records("Zeta.QRC")[1].data, "Nouveau texte.\xFE");
+    EXPECT_EQ(t.folder.records("Zeta.QRC")[1].data, Translated::kZetaBytes);
 }
 
 class QuestsImportFaults : public ::testing::Test {
@@ -465,63 +485,131 @@ protected:
     void TearDown() override { WriteFaults::disarm(); }
 };
 
-TEST_F(QuestsImportFaults, AFailureAtAnyStepLeavesEveryQuestWholeAndSaysWhichWereWritten) {
-    // Three quests change: ALPHA.QRC, Zeta.QRC and beta.qrc, written in that order.
-    const auto translate = [](Translated& t) {
-        entryOf(t.entries, "beta.qrc record 1").translation = "Autre.<0xFE>";
-        return writeCatalogue(t.work, t.entries);
-    };
-    const std::vector<std::string> order{"ALPHA.QRC", "Zeta.QRC", "beta.qrc"};
+// The quests an import changes: ALPHA.QRC, Zeta.QRC and beta.qrc, written in that order.
+const std::vector<std::string> kChangedInOrder{"ALPHA.QRC", "Zeta.QRC", "beta.qrc"};
+
+// The translations keep their sources' tags, as an import requires.
+std::string translateThree(Translated& t) {
+    po::Entry& beta = entryOf(t.entries, "beta.qrc record 1");
+    beta.translation = "Autre. " + beta.source;
+    return writeCatalogue(t.work, t.entries);
+}
+
+// "old" or "new" when every changed quest is so, "mixed" otherwise.
+std::string setState(const std::map<std::string, FileState>& now, const std::map<std::string, FileState>& before,
+                     const std::map<std::string, FileState>& translated) {
+    std::set<std::string> states;
+    for (const std::string& name : kChangedInOrder) {
+        const std::string& bytes = now.at(name).bytes;
+        states.insert(bytes == translated.at(name).bytes ? "new" : bytes == before.at(name).bytes ? "old" : "torn");
+    }
+    return states.size() == 1 ? *states.begin() : "mixed";
+}
+
+// What the next run over the folder (an export) finds and finishes.
+std::string nextRun(const Translated& t) {
+    const auto run = runWright({"quests", "export", path(t.folder.dir), "-o", t.work.file("next.pot")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.err;
+}
+
+TEST_F(QuestsImportFaults, AFailureAtAnyStepLeavesTheQuestsOldOrNewAsASetOnceTheNextRunIsDone) {
     std::map<std::string, FileState> translated;
     int steps = 0;
     {
         Translated probe;
-        const std::string po = translate(probe);
+        const std::string po = translateThree(probe);
         WriteFaults::disarm();
         ASSERT_EQ(runWright({"quests", "import", path(probe.folder.dir), po}).status, 0);
         steps = WriteFaults::calls();
         translated = probe.folder.snapshot();
     }
     ASSERT_GT(steps, 3);
+    int stoppedPartWay = 0;
     for (int n = 1; n <= steps; ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
         Translated t;
-        const std::string po = translate(t);
+        const std::string po = translateThree(t);
         const auto before = t.folder.snapshot();
         WriteFaults::failAt(n, ENOSPC);
         const auto run = runWright({"quests", "import", path(t.folder.dir), po});
         WriteFaults::disarm();
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
-        // Every quest is wholly old or wholly new; the new ones come first, in order.
-        const auto after = t.folder.snapshot();
-        EXPECT_EQ(after.size(), before.size()) << "a temporary file stayed behind";
-        std::vector<std::string> written;
-        std::vector<std::string> kept;
-        for (const std::string& name : order) {
-            const bool isNew = after.at(name).bytes == translated.at(name).bytes;
-            if (!isNew) {
-                EXPECT_EQ(after.at(name), before.at(name)) << name;
-            }
-            (isNew ? written : kept).push_back(name);
+        // 0: the failing step was the last sync, of the record's removal,
+        // after every quest was in place and on the disk; 3: the folder's
+        // sync after the renames failed.
+        ASSERT_TRUE(run.status == 1 || run.status == 3 || run.status == 0) << run.status;
+        if (run.status != 0) {
+            EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
         }
-        EXPECT_TRUE(std::equal(written.begin(), written.end(), order.begin()))
-            << "a later quest was written before an earlier one";
-        if (written.empty()) {
-            // (The first steps counted are the reads' closes, refused before anything is planned.)
-            EXPECT_TRUE(run.err.find("nothing was written") != std::string::npos ||
-                        run.err.find("nothing written") != std::string::npos)
-                << run.err;
-        } else {
+        const bool partWay = run.err.find("the import stopped") != std::string::npos;
+        if (partWay) {
+            EXPECT_EQ(run.status, 3) << "part of the set is written: not 'nothing written'";
+            ++stoppedPartWay;
+            // The quests in place come first, in order; the others wait beside them.
+            const auto now = t.folder.snapshot();
+            std::vector<std::string> written, waiting;
+            for (const std::string& name : kChangedInOrder)
+                (now.at(name).bytes == translated.at(name).bytes ? written : waiting).push_back(name);
+            EXPECT_TRUE(std::equal(written.begin(), written.end(), kChangedInOrder.begin()));
             const auto list = [](const std::vector<std::string>& names) {
                 std::string joined;
                 for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
                 return joined;
             };
             EXPECT_NE(run.err.find("written: " + list(written) + "\n"), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("not written (as they were): " + list(kept)), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("not yet in place (written beside them; the next run over the folder puts them "
+                                   "in place): " + list(waiting)),
+                      std::string::npos)
+                << run.err;
+        } else if (run.status == 1) {
+            EXPECT_EQ(t.folder.snapshot(), before) << "a refused import changed or left something";
+        }
+
+        const std::string said = nextRun(t);
+        if (partWay) {
+            EXPECT_NE(said.find("the interrupted write of a set of 3 files was finished"), std::string::npos) << said;
+        }
+        const auto after = t.folder.snapshot();
+        EXPECT_EQ(after.size(), before.size()) << "something of the import outlived the next run";
+        EXPECT_EQ(setState(after, before, translated), run.status == 1 && !partWay ? "old" : "new");
+    }
+    EXPECT_GT(stoppedPartWay, 0) << "no step failed between two renames";
+}
+
+TEST_F(QuestsImportFaults, AnImportKilledAtAnyStepLeavesTheQuestsOldOrNewAsASetOnceTheNextRunIsDone) {
+    std::map<std::string, FileState> translated;
+    {
+        Translated probe;
+        const std::string po = translateThree(probe);
+        ASSERT_EQ(runWright({"quests", "import", path(probe.folder.dir), po}).status, 0);
+        translated = probe.folder.snapshot();
+    }
+    int mixedWhenKilled = 0, finishedByTheNextRun = 0;
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE("killed after write-side call " + std::to_string(n));
+        ASSERT_LT(n, 200) << "the import never ran to its end";
+        Translated t;
+        const std::string po = translateThree(t);
+        const auto before = t.folder.snapshot();
+        const testing::ChildEnd end = testing::runCrashingAfter(
+            n, [&] { return runWright({"quests", "import", path(t.folder.dir), po}).status == 0; });
+        ASSERT_NE(end, testing::ChildEnd::Failed);
+        if (setState(t.folder.snapshot(), before, translated) == "mixed") ++mixedWhenKilled;
+
+        const std::string said = nextRun(t);
+        if (said.find("the interrupted write of a set of 3 files was finished") != std::string::npos)
+            ++finishedByTheNextRun;
+        const auto after = t.folder.snapshot();
+        EXPECT_EQ(after.size(), before.size()) << "something of the import outlived the next run";
+        const std::string state = setState(after, before, translated);
+        EXPECT_TRUE(state == "old" || state == "new") << state;
+        if (end == testing::ChildEnd::Completed) {
+            EXPECT_EQ(state, "new");
+            break;
         }
     }
+    EXPECT_GT(mixedWhenKilled, 0) << "no kill fell between two renames";
+    EXPECT_GT(finishedByTheNextRun, 0);
 }
 
 TEST(QuestsImport, RussianLettersRoundTripStoresGameCodes) {
@@ -547,28 +635,40 @@ TEST(QuestsImport, RussianLettersRoundTripStoresGameCodes) {
     for (const char* name : {"ALPHA.QRC", "Zeta.QRC", "beta.qrc"}) EXPECT_EQ(after[name], before.at(name)) << name;
 }
 
-TEST(QuestsCommand, UsageErrorsExitTwo) {
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;  // "DIR" and "PO" stand for a folder and a catalogue
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class QuestsUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(QuestsUsage, AMistakeExitsTwoAndWritesNothing) {
     TempDir work;
-    const std::string dir = work.path();
     const std::string po = work.file("quests.po");
-    const std::vector<std::vector<std::string>> cases{
-        {"quests"},
-        {"quests", "translate", dir},
-        {"quests", "export"},
-        {"quests", "export", dir},
-        {"quests", "export", dir, "extra", "-o", po},
-        {"quests", "export", dir, "-o", po, "--letters", "greek"},
-        {"quests", "export", dir, "-o", po, "--dry-run"},
-        {"quests", "import", dir},
-        {"quests", "import", dir, po, "-o", po},
-        {"quests", "import", dir, po, "--bogus"},
-    };
-    for (const auto& args : cases) {
-        const auto run = runWright(args);
-        EXPECT_EQ(run.status, 2) << args.size() << " arguments: " << run.err;
-        EXPECT_NE(run.err.find("Try 'wright quests --help'"), std::string::npos) << run.err;
-    }
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) arg = arg == "DIR" ? work.path() : arg == "PO" ? po : arg;
+    const auto run = runWright(args);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("Try 'wright quests --help'"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(po));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mistakes, QuestsUsage,
+    ::testing::Values(UsageCase{"NoAction", {"quests"}}, UsageCase{"UnknownAction", {"quests", "translate", "DIR"}},
+                      UsageCase{"ExportWithoutFolder", {"quests", "export"}},
+                      UsageCase{"ExportWithoutOutput", {"quests", "export", "DIR"}},
+                      UsageCase{"ExportWithAnExtraArgument", {"quests", "export", "DIR", "extra", "-o", "PO"}},
+                      UsageCase{"UnknownLetters", {"quests", "export", "DIR", "-o", "PO", "--letters", "greek"}},
+                      UsageCase{"ExportDryRun", {"quests", "export", "DIR", "-o", "PO", "--dry-run"}},
+                      UsageCase{"ImportWithoutCatalogue", {"quests", "import", "DIR"}},
+                      UsageCase{"ImportWithOutput", {"quests", "import", "DIR", "PO", "-o", "PO"}},
+                      UsageCase{"UnknownOption", {"quests", "import", "DIR", "PO", "--bogus"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuestsCommand, HelpNamesTheImport) {
     const auto help = runWright({"quests", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("wright quests import DIR FILE.po"), std::string::npos);

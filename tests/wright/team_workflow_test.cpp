@@ -1,9 +1,11 @@
 // The workflow of a translation team with gettext's own tools, end to end:
 // export from the originals, msginit, translate, import into a working copy,
-// change the originals, export, msgmerge --previous, import again. Where
-// translate-toolkit is installed, its reading of the flags and its xmltags
-// check are part of it.
+// change the originals, export, msgmerge --previous, import again, with
+// translate-toolkit's reading of the flags and its xmltags check. A tool that
+// saves the catalogue without the template's flags, as Poedit does, cannot
+// make the import lose a tag.
 
+#include "tests/support/installed_tool.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wright/run_wright.h"
 
@@ -26,14 +28,11 @@ using questwright::fixtures::questImage;
 using testing::readBytes;
 using testing::runWright;
 using testing::TempDir;
+using testing::toolInstalled;
 using testing::writeBytes;
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-bool installed(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 int shell(const std::string& command) {
@@ -83,8 +82,7 @@ std::vector<std::string> recordData(const std::string& path) {
 }
 
 TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
-    if (!installed("msginit") || !installed("msgmerge") || !installed("msgconv"))
-        GTEST_SKIP() << "gettext's tools are not installed";
+    for (const char* tool : {"msginit", "msgmerge", "msgconv", "msgfmt", "pofilter"}) ASSERT_TRUE(toolInstalled(tool));
     TempDir dir;
     const std::string original = dir.file("original");
     const std::string work = dir.file("work");
@@ -99,35 +97,31 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     // Templates come from the originals.
     auto run = runWright({"quests", "export", original, "-o", pot});
     ASSERT_EQ(run.status, 0) << run.err;
-    if (installed("pofilter")) {
-        EXPECT_EQ(xmltagsProblems(pot), 0u);
-        // translate-toolkit reads the placeholders flag of every unit.
-        const std::string script =
-            "import sys\n"
-            "from translate.storage import po\n"
-            "flag = 'placeholders:r\"<0xF[CDEF]>|<0xFB=[0-9]+>\"'\n"
-            "units = [u for u in po.pofile.parsefile(sys.argv[1]).units if not u.isheader()]\n"
-            "print(len(units), sum(1 for u in units if u.hastypecomment(flag)))\n";
-        writeBytes(dir.file("flags.py"), script);
-        const std::string python = "$(head -1 \"$(command -v pofilter)\" | sed 's/^#!//')";
-        ASSERT_EQ(shell(python + " '" + dir.file("flags.py") + "' '" + pot + "' >'" + dir.file("flags.txt") +
-                        "' 2>/dev/null"),
-                  0);
-        EXPECT_EQ(readBytes(dir.file("flags.txt")), "3 3\n");
-    }
+    EXPECT_EQ(xmltagsProblems(pot), 0u);
+    // translate-toolkit reads the placeholders flag of every unit.
+    const std::string script =
+        "import sys\n"
+        "from translate.storage import po\n"
+        "flag = 'placeholders:r\"<0xFB=[0-9]+>|<0xFC>|<0xFD>|<0xFE>|<0xFF>|[%_=][a-z0-9]+\"'\n"
+        "units = [u for u in po.pofile.parsefile(sys.argv[1]).units if not u.isheader()]\n"
+        "print(len(units), sum(1 for u in units if u.hastypecomment(flag)))\n";
+    writeBytes(dir.file("flags.py"), script);
+    const std::string python = "$(head -1 \"$(command -v pofilter)\" | sed 's/^#!//')";
+    ASSERT_EQ(shell(python + " '" + dir.file("flags.py") + "' '" + pot + "' >'" + dir.file("flags.txt") +
+                    "' 2>/dev/null"),
+              0);
+    EXPECT_EQ(readBytes(dir.file("flags.txt")), "3 3\n");
 
     ASSERT_EQ(shell("msginit --no-translator -l fr -i '" + pot + "' -o '" + po + "' >/dev/null 2>&1"), 0);
     translate(po, "QUEST001.QRC record 0", "Salut.<0xFE>");
     translate(po, "QUEST001.QRC record 1", "Adieu.<0xFC>\nVa <0xFB=12>.<0xFE>");
     translate(po, "QUEST002.QRC record 0", "Deux f\xC3\xA9" "es.<0xFE>");
-    if (installed("pofilter")) {
-        EXPECT_EQ(xmltagsProblems(po), 0u);
-        // A translation that loses a tag is caught: the check sees the tags.
-        const std::string lost = dir.file("lost.po");
-        fs::copy_file(po, lost);
-        translate(lost, "QUEST001.QRC record 1", "Adieu.\nVa <0xFB=12>.<0xFE>");
-        EXPECT_EQ(xmltagsProblems(lost), 1u);
-    }
+    EXPECT_EQ(xmltagsProblems(po), 0u);
+    // A translation that loses a tag is caught: the check sees the tags.
+    const std::string lost = dir.file("lost.po");
+    fs::copy_file(po, lost);
+    translate(lost, "QUEST001.QRC record 1", "Adieu.\nVa <0xFB=12>.<0xFE>");
+    EXPECT_EQ(xmltagsProblems(lost), 1u);
 
     // Into the working copy, as often as the translator likes.
     run = runWright({"quests", "import", work, po});
@@ -160,7 +154,11 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     const auto before = readBytes(work + "/QUEST001.QRC");
     run = runWright({"quests", "import", work, po});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "0 records written, 2 already translated, 1 untranslated")) << run.out;
+    // The changed record is fuzzy now, and so is the new quest's entry, which
+    // msgmerge filled in from a translation near it.
+    EXPECT_TRUE(contains(run.out, "0 records written, 2 already translated, 0 untranslated left as they were, 1 fuzzy "
+                                  "left as it was."))
+        << run.out;
     EXPECT_EQ(run.err, po + ": warning: 1 untranslated entry of QUEST003.QRC matches nothing in " + work +
                            ": left aside.\n");
     EXPECT_EQ(readBytes(work + "/QUEST001.QRC"), before);
@@ -171,17 +169,75 @@ TEST(TeamWorkflow, TranslatesWithGettextsToolsAcrossAChangeOfTheOriginals) {
     fs::copy(original, work, fs::copy_options::recursive);
     run = runWright({"quests", "import", work, po});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "2 records written, 0 already translated, 2 untranslated")) << run.out;
+    EXPECT_TRUE(contains(run.out, "2 records written, 0 already translated, 0 untranslated left as they were, 2 fuzzy"))
+        << run.out;
     EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
               (std::vector<std::string>{"Salut.\xFE", "Bye now.\xFCGo \xFB\x0C.\xFE"}));
     translate(po, "QUEST001.QRC record 1", "Adieu donc.<0xFC>\nVa <0xFB=12>.<0xFE>");
     run = runWright({"quests", "import", work, po});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(contains(run.out, "1 record written, 2 already translated, 1 untranslated left as it was.")) << run.out;
+    EXPECT_TRUE(contains(run.out, "1 record written, 2 already translated, 0 untranslated left as they were, 1 fuzzy "
+                                  "left as it was."))
+        << run.out;
     EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
               (std::vector<std::string>{"Salut.\xFE", "Adieu donc.\xFCVa \xFB\x0C.\xFE"}));
     EXPECT_EQ(recordData(work + "/QUEST003.QRC"), std::vector<std::string>{"Three.\xFE"});
     EXPECT_EQ(shell("msgfmt --check -o /dev/null '" + po + "'"), 0);
+}
+
+// Poedit rewrites the whole catalogue when it saves it, and keeps only the
+// flags gettext knows: the max-length and placeholders flags of the template
+// are gone, as after msginit and msgmerge. Modelled with gettext's own writer
+// (msgcat), which does the same, and the header line Poedit adds.
+void saveAsPoedit(const std::string& po) {
+    ASSERT_EQ(shell("msgcat -o '" + po + "' '" + po + "'"), 0);
+    std::string text = readBytes(po);
+    const std::size_t headerEnd = text.find("\n\n");
+    ASSERT_NE(headerEnd, std::string::npos);
+    text.insert(headerEnd, "\n\"X-Generator: Poedit 3.2\\n\"");
+    writeBytes(po, text);
+}
+
+TEST(TeamWorkflow, ACatalogueSavedWithoutTheTemplatesFlagsStillKeepsEveryTag) {
+    for (const char* tool : {"msgcat", "pot2po"}) ASSERT_TRUE(toolInstalled(tool));
+    TempDir dir;
+    const std::string original = dir.file("original");
+    const std::string work = dir.file("work");
+    const std::string pot = dir.file("quests.pot");
+    const std::string po = dir.file("fr.po");
+    fs::create_directory(original);
+    questwright::fixtures::writeFile(original + "/QUEST001.QRC",
+                                     questImage({{1000, "Hello _name1, %pcn.\xFE"}, {1001, "Bye.\xFCGo \xFB\x0C.\xFE"}}));
+    fs::copy(original, work, fs::copy_options::recursive);
+    ASSERT_EQ(runWright({"quests", "export", original, "-o", pot}).status, 0);
+
+    // translate-toolkit's pot2po keeps the flags ...
+    ASSERT_EQ(shell("pot2po -t '" + pot + "' '" + pot + "' '" + po + "' >/dev/null 2>&1"), 0);
+    EXPECT_TRUE(contains(readBytes(po), "#, placeholders:")) << readBytes(po);
+    translate(po, "QUEST001.QRC record 0", "Salut, %pcn.<0xFE>");
+    translate(po, "QUEST001.QRC record 1", "Adieu.<0xFC>\nVa.<0xFE>");
+    saveAsPoedit(po);
+    const std::string saved = readBytes(po);
+    EXPECT_FALSE(contains(saved, "placeholders:")) << saved;
+    EXPECT_TRUE(contains(saved, "X-Generator: Poedit 3.2")) << saved;
+
+    // The translation tool had nothing to warn with; the import refuses both.
+    const std::string before = readBytes(work + "/QUEST001.QRC");
+    auto run = runWright({"quests", "import", work, po});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "QUEST001.QRC record 0: the translation lacks _name1 of its source")) << run.err;
+    EXPECT_TRUE(contains(run.err, "QUEST001.QRC record 1: the translation lacks <0xFB=12> of its source")) << run.err;
+    EXPECT_EQ(readBytes(work + "/QUEST001.QRC"), before);
+
+    // Put back, moved and with the lines reflowed, they are taken.
+    translate(po, "QUEST001.QRC record 0", "%pcn, salut _name1.<0xFE>");
+    translate(po, "QUEST001.QRC record 1", "Adieu. Va <0xFB=12>.<0xFE>");
+    saveAsPoedit(po);
+    run = runWright({"quests", "import", work, po});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.out, "2 records written")) << run.out;
+    EXPECT_EQ(recordData(work + "/QUEST001.QRC"),
+              (std::vector<std::string>{"%pcn, salut _name1.\xFE", "Adieu. Va \xFB\x0C.\xFE"}));
 }
 
 }  // namespace

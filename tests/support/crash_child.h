@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace wright::arcwright::testing {
+namespace wright::testing {
 
 enum class ChildEnd { Completed, Crashed, Failed };
 
@@ -50,4 +50,4 @@ inline ChildEnd runCrashingAfter(int n, const std::function<bool()>& save) {
     return ChildEnd::Failed;
 }
 
-}  // namespace wright::arcwright::testing
+}  // namespace wright::testing
