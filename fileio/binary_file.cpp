@@ -48,7 +48,7 @@ FileError::FileError(const std::string& path, FileStep step, int errorNumber)
 
 BinaryFile::BinaryFile(const std::string& path, const char* mode) : path_(path) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), mode);
+    file_ = os::openStream(path, mode);
     if (!file_) fail(FileStep::Open, errno);
 }
 
