@@ -17,7 +17,8 @@ inline const std::string kAccentedFolderName = "josé Фёдор";
 // Makes the folder inside `parent` and gives its path.
 inline std::string makeAccentedFolder(const std::string& parent) {
     const std::string path = parent + "/" + kAccentedFolderName;
-    std::filesystem::create_directory(path);
+    // A UTF-8 path, which a std::string alone would not be on Windows.
+    std::filesystem::create_directory(std::u8string(path.begin(), path.end()));
     return path;
 }
 

@@ -1,9 +1,20 @@
 #include "tests/support/temp_dir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 namespace wright::testing {
+
+namespace {
+
+// Paths are UTF-8 in the project; a std::string alone would be taken for the
+// system's code page on Windows.
+std::filesystem::path utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+}  // namespace
 
 TempDir::TempDir() {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary directory");
@@ -19,7 +30,7 @@ std::string TempDir::file(const std::string& name) const {
 
 std::string readBytes(const std::string& path) {
     // One read of the whole file: the map archives are 22 MB.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(utf8Path(path), std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
@@ -29,7 +40,7 @@ std::string readBytes(const std::string& path) {
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(utf8Path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
