@@ -237,8 +237,10 @@ int File::open(const std::string& path, Mode mode, File& out, OpenOptions option
 int File::createNew(const std::string& path, File& out) {
     std::wstring name;
     if (const int error = wide(path, name)) return error;
-    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    // WRITE_DAC and READ_CONTROL: the new file of a replace is given the
+    // access list of the file it replaces through this handle.
+    const HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | READ_CONTROL,
+                                        kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return lastErrno();
     out = File();
     out.handle_ = valueOf(handle);
