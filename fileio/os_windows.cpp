@@ -27,7 +27,9 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <utility>
@@ -416,10 +418,46 @@ int readLink(const std::string& path, std::string& out) {
     return realPath(path, out);
 }
 
+namespace {
+
+// FileRenameInfoEx and its flags, from Windows 10 1709 on (the MinGW headers
+// declare them only for builds that need that version).
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames with POSIX semantics: the target's name goes to the new file at
+// once, even while other handles (opened with FILE_SHARE_DELETE) read the
+// old one, as a rename does on other systems. Without them, a target that
+// any handle has open refuses the replace. false where the system or the
+// file system does not know the flag (older Windows, FAT, Wine 8), or the
+// rename failed for any other reason, which MoveFileExW then words.
+bool renamePosix(const std::wstring& source, const std::wstring& target) {
+    const HANDLE handle = ::CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t), 0);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    const DWORD flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+    std::memcpy(buffer.data(), &flags, sizeof flags);  // the Flags that share ReplaceIfExists's place
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, target.data(), nameBytes);
+    const bool renamed =
+        ::SetFileInformationByHandle(handle, kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+    if (renamed) ::FlushFileBuffers(handle);
+    ::CloseHandle(handle);
+    return renamed;
+}
+
+}  // namespace
+
 int rename(const std::string& from, const std::string& to) {
     std::wstring source, target;
     if (const int error = wide(from, source)) return error;
     if (const int error = wide(to, target)) return error;
+    if (renamePosix(source, target)) return 0;
     return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
                ? 0
                : lastErrno();
