@@ -162,6 +162,10 @@ TEST_P(InPlaceFaults, AnArchiveRemovedAfterOpeningIsNotWritten) {
 }
 
 TEST_P(InPlaceFaults, AnArchiveReplacedAfterOpeningIsNotWritten) {
+    if (!wright::testing::replacesOpenFiles(dir.path())) {
+        WRIGHT_POSIX_ONLY(wright::testing::kNeedsReplaceOfOpenFile);
+        FAIL() << "a POSIX system refused to replace an open file";
+    }
     const std::string path = GetParam().build(dir.path());
     const std::string before = fileBytes(path);
     beforeSave = [&] {

@@ -137,6 +137,10 @@ TEST_F(WindowFaults, AReadOnlyArchiveIsNotOpenedForSaving) {
 }
 
 TEST_F(WindowFaults, AnArchiveReplacedAfterOpeningIsNotWritten) {
+    if (!wright::testing::replacesOpenFiles(dir.path())) {
+        WRIGHT_POSIX_ONLY(wright::testing::kNeedsReplaceOfOpenFile);
+        FAIL() << "a POSIX system refused to replace an open file";
+    }
     openRegion();
     wright::testing::writeBytes(dir.file("copy.bsa"), before);
     fs::rename(dir.file("copy.bsa"), mapsPath());

@@ -8,9 +8,12 @@
 // only POSIX systems compile sits inside `#ifndef _WIN32`, and its `#else`
 // lists it with WRIGHT_SKIPPED_ON_WINDOWS so Windows still shows it skipped.
 
+#include "fileio/os.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 #ifndef _WIN32
@@ -37,6 +40,26 @@ inline constexpr const char* kNeedsReadOnlyFolder =
 inline constexpr const char* kNeedsUnreadableFile = "Windows has no permission bit that refuses reading a file";
 inline constexpr const char* kNeedsSymlink =
     "a symbolic link needs a privilege on Windows, and MinGW's std::filesystem makes none";
+
+inline constexpr const char* kNeedsReplaceOfOpenFile =
+    "this system refuses to replace a file any handle has open (Windows without POSIX rename semantics, Wine 8), "
+    "so no other program can replace it while it is open";
+
+// Whether a rename here may replace a file another handle has open, as
+// another program replacing an open archive does. Every POSIX system may.
+inline bool replacesOpenFiles(const std::string& folder) {
+    const std::string file = folder + "/.open-file-probe", other = folder + "/.open-file-probe-2";
+    std::ofstream(file) << "open";
+    std::ofstream(other) << "other";
+    bool replaced = false;
+    {
+        os::File reader;
+        if (os::File::open(file, os::File::Mode::Read, reader) == 0) replaced = os::rename(other, file) == 0;
+    }
+    os::remove(file);
+    os::remove(other);
+    return replaced;
+}
 
 // Makes a FIFO at `path`: 0, or the errno (ENOSYS where there are none).
 inline int makeFifo(const std::string& path) {
