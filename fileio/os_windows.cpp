@@ -223,7 +223,15 @@ int File::open(const std::string& path, Mode mode, File& out, OpenOptions option
     DWORD flags = FILE_ATTRIBUTE_NORMAL;
     if (options.noFollow) flags |= FILE_FLAG_OPEN_REPARSE_POINT;
     const HANDLE handle = ::CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return lastErrno();
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        // A folder opened as a file is refused as access denied; POSIX says EISDIR.
+        if (code == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = ::GetFileAttributesW(name.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return EISDIR;
+        }
+        return errnoOf(code);
+    }
     out = File();
     out.handle_ = valueOf(handle);
     if (options.noFollow) {
