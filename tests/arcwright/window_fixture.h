@@ -58,6 +58,7 @@ inline fixtures::RegionContent sampleRegion() {
 // the file open (in a test, only this process opens its files).
 inline bool processHasOpen(const std::string& path) {
 #ifdef _WIN32
+    if (std::filesystem::is_directory(wright::testing::utf8Path(path))) return false;
     const int fd = ::_wsopen(QString::fromStdString(path).toStdWString().c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW);
     if (fd < 0) return errno == EACCES;
     ::_close(fd);

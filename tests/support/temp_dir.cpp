@@ -6,15 +6,9 @@
 
 namespace wright::testing {
 
-namespace {
-
-// Paths are UTF-8 in the project; a std::string alone would be taken for the
-// system's code page on Windows.
 std::filesystem::path utf8Path(const std::string& path) {
     return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }
-
-}  // namespace
 
 TempDir::TempDir() {
     if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary directory");

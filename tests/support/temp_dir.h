@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <string>
 
 namespace wright::testing {
@@ -17,6 +18,10 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// A UTF-8 path as std::filesystem takes it on every system (a std::string
+// alone is read in the system's own code page on Windows).
+std::filesystem::path utf8Path(const std::string& path);
 
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
