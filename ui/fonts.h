@@ -10,8 +10,9 @@ namespace wright::ui {
 // The window designs give their fonts in points, laid out at 96 dots per
 // inch: a point size becomes that many pixels there, rounded to the nearest.
 inline constexpr int kDesignDotsPerInch = 96;
+inline constexpr int kPointsPerInch = 72;
 constexpr int designPixels(int points) {
-    return (points * kDesignDotsPerInch + 36) / 72;
+    return (points * kDesignDotsPerInch + kPointsPerInch / 2) / kPointsPerInch;
 }
 // MS Sans Serif 8, every window's own font: 11 pixels.
 inline constexpr int kFormFontPixels = designPixels(8);
