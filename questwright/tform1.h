@@ -86,6 +86,7 @@ private:
 
     // The steps that build the controls, one a part of the window design.
     void buildCommandStrip();
+    void connectCommandStrip();
     void buildLists();
     void buildMemo();
     void buildLog();

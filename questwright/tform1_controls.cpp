@@ -65,6 +65,7 @@ TForm1::TForm1(ui::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs
     move(kFormPlace.topLeft());
     resize(kFormPlace.size());
     buildCommandStrip();
+    connectCommandStrip();
     buildLists();
     buildMemo();
     buildLog();
@@ -107,6 +108,14 @@ void TForm1::buildCommandStrip() {
     Button4->setVisible(false);
     FixBox->setVisible(false);
 
+    Bevel1 = makeControl<QFrame>(this, "Bevel1");
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setFixedHeight(kBevelHeight);
+}
+
+// Each button and check box of the strip runs its handler.
+void TForm1::connectCommandStrip() {
     connect(BSelectDir, &QToolButton::clicked, this, guarded(this, &TForm1::SelectDirClick));
     connect(BExportTXT, &QToolButton::clicked, this, guarded(this, &TForm1::ExportTXTClick));
     connect(BOpenQRCFile, &QPushButton::clicked, this, guarded(this, &TForm1::OpenQRCFIle));
@@ -117,11 +126,6 @@ void TForm1::buildCommandStrip() {
     connect(CheckEchangeLettres, &QCheckBox::clicked, this, guarded(this, &TForm1::EchangeLettres));
     connect(BStoreDialogs, &QToolButton::clicked, this, guarded(this, &TForm1::StoreRecordClick));
     connect(FixBox, &QCheckBox::clicked, this, guarded(this, &TForm1::FixBoxClick));
-
-    Bevel1 = makeControl<QFrame>(this, "Bevel1");
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setFixedHeight(kBevelHeight);
 }
 
 // The quest list and the record list side by side under their headings.
