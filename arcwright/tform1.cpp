@@ -30,6 +30,7 @@ namespace wright::arcwright {
 
 using wright::ui::CodePage;
 using wright::ui::fromQt;
+using wright::ui::systemText;
 using wright::ui::toQt;
 
 namespace {
@@ -59,12 +60,6 @@ std::optional<std::size_t> nameWithLineBreak(const std::vector<std::string>& nam
     return std::nullopt;
 }
 
-// The archive core's messages: their words, the paths and the system's
-// reasons are UTF-8; a name in them came through mapsName.
-QString systemText(const std::string& message) {
-    return QString::fromUtf8(message);
-}
-
 // A name of the map archive inside a message, as the lists show it.
 std::string mapsName(std::string_view name) {
     return toQt(name, CodePage::Windows1252).toStdString();
@@ -74,7 +69,7 @@ std::string mapsName(std::string_view name) {
 
 // ---- helpers ----
 
-FrenchLetters TForm1::french() const {
+FrenchLetters TForm1::frenchLetters() const {
     return CheckEchangeLettres->isChecked() ? FrenchLetters::Replace : FrenchLetters::Keep;
 }
 
@@ -217,7 +212,7 @@ bool TForm1::LoadRegion() {
         log(systemText(std::string("Region not loaded: ") + error.what() + "."));
         return true;
     }
-    const NamesLoad names = loadMapNames(*maps_, region, french());
+    const NamesLoad names = loadMapNames(*maps_, region, frenchLetters());
     loadedRegion_.keep(names);
     mapNamesCount_ = names.count;
     wright::ui::setMemoLines(LocationList, toLines(names.names));
@@ -228,7 +223,7 @@ bool TForm1::LoadRegion() {
     log(QStringLiteral("Location Names data Completed."));
 
     log(QStringLiteral("Loading 'Location Record Data' (MAPPITEM) Region %1...").arg(text));
-    const NamesLoad locations = loadLocationNames(*maps_, region, mapNamesCount_, french());
+    const NamesLoad locations = loadLocationNames(*maps_, region, mapNamesCount_, frenchLetters());
     loadedRegion_.keep(locations);
     LocationRecordList->addItems(toLines(locations.names));
     for (std::size_t k = 0; k < locations.names.size(); ++k) DungeonRecordList->addItem(QString());
@@ -236,7 +231,7 @@ bool TForm1::LoadRegion() {
     log(QStringLiteral("Location Record data Completed."));
 
     log(QStringLiteral("Loading 'Dungeon Record Data' (MAPDITEM) Region %1...").arg(text));
-    const NamesLoad dungeons = loadDungeonNames(*maps_, region, french());
+    const NamesLoad dungeons = loadDungeonNames(*maps_, region, frenchLetters());
     loadedRegion_.keep(dungeons);
     reading.reset();
     reportDamage(dungeons.problems);
@@ -337,7 +332,7 @@ void TForm1::SaveMapnames() {
     }
     const auto bytes = encodeLines(lines, what, QStringLiteral("names list"), CodePage::Windows1252);
     if (!bytes) return;
-    SavePlan plan = planMapNamesSave(*maps_, Regions->currentIndex(), mapNamesCount_, *bytes, french());
+    SavePlan plan = planMapNamesSave(*maps_, Regions->currentIndex(), mapNamesCount_, *bytes, frenchLetters());
     if (plan.refusal) {
         log(systemText("MapNames not saved: " + *plan.refusal + "."));
         return;
@@ -368,8 +363,8 @@ void TForm1::SaveMapPItem() {
                                           CodePage::Windows1252);
     if (!dungeonLines) return;
     // Both records are checked before the first name is written.
-    const SavePlan locations = planLocationSave(*maps_, region, mapNamesCount_, *locationLines, french());
-    const SavePlan dungeons = planDungeonSave(*maps_, region, *dungeonLines, french());
+    const SavePlan locations = planLocationSave(*maps_, region, mapNamesCount_, *locationLines, frenchLetters());
+    const SavePlan dungeons = planDungeonSave(*maps_, region, *dungeonLines, frenchLetters());
     for (const SavePlan* plan : {&locations, &dungeons}) {
         if (plan->refusal) {
             log(systemText("MAPPITEM and MAPDITEM not saved: " + *plan->refusal + "."));
@@ -478,7 +473,7 @@ void TForm1::OpenMonster() {
         return;
     }
     std::vector<std::string> names;
-    for (const std::string& field : fields) names.push_back(readFixedName(field, french()));
+    for (const std::string& field : fields) names.push_back(readFixedName(field, frenchLetters()));
     if (const auto broken = nameWithLineBreak(names)) {
         log(QStringLiteral("MONSTER.BSA not opened: monster name %1 holds a line break, which the monster list cannot show.")
                 .arg(*broken));
@@ -505,7 +500,7 @@ void TForm1::SaveMonster() {
     for (int i = 0; i < kMonsterCount; ++i) lines << wright::ui::memoLine(MonstersList, i);
     const auto bytes = encodeLines(lines, QStringLiteral("Monster Names"), QStringLiteral("monster list"), monsterPage_);
     if (!bytes) return;
-    const std::vector<FieldPatch> patches = monster_->savePatches(*bytes, french(), &loadedMonsterFields_);
+    const std::vector<FieldPatch> patches = monster_->savePatches(*bytes, frenchLetters(), &loadedMonsterFields_);
     try {
         writePatches(monster_->file(), patches);
     } catch (const SaveError& error) {

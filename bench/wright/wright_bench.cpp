@@ -11,8 +11,7 @@
 #include "questwright/quest_file.h"
 #include "questwright/record_text.h"
 #include "po/po_file.h"
-
-#include <QTemporaryDir>
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +23,8 @@ namespace wright::cli {
 namespace {
 
 struct Folder {
-    QTemporaryDir dir;
-    std::string file(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    wright::testing::TempDir dir;
+    std::string file(const char* name) const { return dir.file(name); }
 };
 
 void wright(const std::vector<std::string>& args) {

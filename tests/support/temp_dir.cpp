@@ -1,20 +1,49 @@
 #include "tests/support/temp_dir.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace wright::testing {
+namespace {
 
-TempDir::TempDir() {
-    if (!dir_.isValid()) throw std::runtime_error("cannot create a temporary directory");
+namespace fs = std::filesystem;
+
+// The folder and all below it, by their bytes: each folder is made
+// writable and searchable by its owner first, as a test may have left one
+// read-only to see a refusal. Links are removed, never followed.
+void removeTree(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error))) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, error);
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error))
+            entries.push_back(it->path());
+        for (const fs::path& entry : entries) removeTree(entry);
+    }
+    fs::remove(path, error);
 }
 
-std::string TempDir::path() const {
-    return dir_.path().toStdString();
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / (std::string(program_invocation_short_name) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder " + pattern + ": " + std::strerror(errno));
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    removeTree(path_);
 }
 
 std::string TempDir::file(const std::string& name) const {
-    return path() + "/" + name;
+    return path_ + "/" + name;
 }
 
 std::string readBytes(const std::string& path) {
