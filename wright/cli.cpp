@@ -117,8 +117,12 @@ std::ostream& reportStream(Streams io, const std::string& output) {
     return output == "-" ? io.err : io.out;
 }
 
+std::string inNumber(std::size_t count, const std::string& one, const std::string& many) {
+    return count == 1 ? one : many;
+}
+
 std::string counted(std::size_t count, const std::string& one, const std::string& many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
+    return std::to_string(count) + " " + inNumber(count, one, many);
 }
 
 std::string listing(const std::string& heading, const std::vector<std::string>& lines) {
@@ -127,6 +131,10 @@ std::string listing(const std::string& heading, const std::vector<std::string>& 
     for (std::size_t k = 0; k < shown; ++k) text += "\n  " + lines[k];
     if (lines.size() > shown) text += "\n  ... and " + std::to_string(lines.size() - shown) + " more";
     return text;
+}
+
+std::string refusal(const std::string& heading, const std::vector<std::string>& problems) {
+    return listing(heading + " (" + counted(problems.size(), "problem", "problems") + "):", problems);
 }
 
 void runTextCommand(const std::vector<std::string>& args, Streams io, const TextCommand& command) {

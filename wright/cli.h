@@ -49,6 +49,9 @@ void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcom
 // the output itself is standard output.
 std::ostream& reportStream(Streams io, const std::string& output);
 
+// Of two words, the one a count takes: `one` for 1, `many` for any other
+// ("holds" or "hold", "is" or "are").
+std::string inNumber(std::size_t count, const std::string& one, const std::string& many);
 // A count and its noun in the number the count takes: "1 name", "3 names".
 std::string counted(std::size_t count, const std::string& one, const std::string& many);
 
@@ -58,6 +61,8 @@ inline constexpr std::size_t kListedProblems = 20;
 // A heading and its lines, each on a line of its own after two spaces; past
 // kListedProblems lines, "  ... and 4980 more" stands for the rest.
 std::string listing(const std::string& heading, const std::vector<std::string>& lines);
+// A refusal and its problems: "HEADING (3 problems):" and their listing.
+std::string refusal(const std::string& heading, const std::vector<std::string>& problems);
 
 // A command with an export and an import action, and the options they take:
 // -o/--output, --letters and --source-letters; --source-language for

@@ -100,7 +100,7 @@ struct Maps : Folder {
 };
 
 // The benchmarks show no message: names stay as stored.
-const wright::arcwright::NameView kNamesAsStored = [](std::string_view name) { return std::string(name); };
+const wright::LetterView kNamesAsStored = [](std::string_view name) { return std::string(name); };
 
 const Maps& maps() {
     static const Maps m;

@@ -84,7 +84,7 @@ TEST(RegionLoad, ARegionWithoutNames) {
 }
 
 // Names shown in messages as they are stored.
-const NameView kAsStored = [](std::string_view name) { return std::string(name); };
+const LetterView kAsStored = [](std::string_view name) { return std::string(name); };
 
 NamesLoad dungeonsNamed(const std::vector<std::string>& names) {
     NamesLoad load;
@@ -109,7 +109,7 @@ TEST(DungeonPlacement, AComparisonIsByteForByte) {
 TEST(DungeonPlacement, ADungeonBeforeTheLocationOfTheOneBeforeItIsReported) {
     // The save hands the lines out in order: Oakford's dungeon would get "Sentinel".
     // The problem names the dungeon through the caller's view.
-    const NameView view = [](std::string_view name) { return "[" + std::string(name) + "]"; };
+    const LetterView view = [](std::string_view name) { return "[" + std::string(name) + "]"; };
     const DungeonPlacement placed = placeDungeons({"Sentinel", "Oakford"}, dungeonsNamed({"Oakford", "Sentinel"}), view);
     EXPECT_FALSE(placed.unmatched);
     ASSERT_TRUE(placed.problem);
