@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace wright {
@@ -28,31 +25,36 @@ LockError::LockError(const std::string& path, LockAnswer answer)
     : FileError(path, FileStep::Lock, lockReason(answer)), answer_(answer) {}
 
 ArchiveFile::ArchiveFile(const std::string& path, Access access) : path_(path), access_(access) {
-    struct stat before {};
-    if (access == Access::ReadWrite && ::stat(path.c_str(), &before) == 0) refuseReadOnly(path, before, FileStep::Open);
-    fd_ = ::open(path.c_str(), (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) fail(FileStep::Open, errno);
+    os::Status before;
+    if (access == Access::ReadWrite && os::statusOf(path, os::Links::Follow, before) == 0 &&
+        before.kind != os::Kind::Missing)
+        refuseReadOnly(path, before, FileStep::Open);
+    if (const int error =
+            os::File::open(path, access == Access::ReadOnly ? os::File::Mode::Read : os::File::Mode::ReadWrite, file_))
+        fail(FileStep::Open, error);
     // An archive is a plain file: a device or a pipe has no fixed positions.
-    struct stat info {};
-    const int error = ::fstat(fd_, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : EINVAL;
+    os::Status info;
+    int error = file_.status(info);
+    if (error == 0 && info.kind != os::Kind::Regular) error = EINVAL;
+    if (error != 0) {
+        file_.close();
+        fail(FileStep::Open, error);
+    }
     try {
-        if (error != 0) fail(FileStep::Open, error);
         realPath_ = realFile(path);
     } catch (...) {
-        ::close(std::exchange(fd_, -1));
+        file_.close();
         throw;
     }
 }
 
-ArchiveFile::~ArchiveFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+ArchiveFile::~ArchiveFile() = default;
 
 ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
     : path_(std::move(other.path_)),
       realPath_(std::move(other.realPath_)),
       access_(other.access_),
-      fd_(std::exchange(other.fd_, -1)),
+      file_(std::move(other.file_)),
       locks_(std::move(other.locks_)),
       hook_(std::move(other.hook_)),
       recoveryNote_(std::move(other.recoveryNote_)) {}
@@ -61,40 +63,39 @@ void ArchiveFile::fail(FileStep step, int error) const {
     throw FileError(path_, step, error);
 }
 
-int ArchiveFile::openFd(FileStep step) const {
-    if (fd_ < 0) fail(step, EBADF);
-    return fd_;
+os::File& ArchiveFile::open(FileStep step) {
+    if (!file_.isOpen()) fail(step, EBADF);
+    return file_;
+}
+
+const os::File& ArchiveFile::open(FileStep step) const {
+    if (!file_.isOpen()) fail(step, EBADF);
+    return file_;
 }
 
 std::int64_t ArchiveFile::size() {
-    struct stat info {};
-    if (::fstat(openFd(FileStep::Stat), &info) != 0) fail(FileStep::Stat, errno);
-    return info.st_size;
+    os::Status info;
+    if (const int error = open(FileStep::Stat).status(info)) fail(FileStep::Stat, error);
+    return info.size;
 }
 
 std::uint64_t ArchiveFile::linkCount() {
-    struct stat info {};
-    if (::fstat(openFd(FileStep::Stat), &info) != 0) fail(FileStep::Stat, errno);
-    return info.st_nlink;
+    os::Status info;
+    if (const int error = open(FileStep::Stat).status(info)) fail(FileStep::Stat, error);
+    return info.links;
 }
 
 bool ArchiveFile::sameFileAs(const ArchiveFile& other) const {
-    struct stat x {}, y {};
-    return fd_ >= 0 && other.fd_ >= 0 && ::fstat(fd_, &x) == 0 && ::fstat(other.fd_, &y) == 0 &&
-           x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    os::Status x, y;
+    return file_.isOpen() && other.file_.isOpen() && file_.status(x) == 0 && other.file_.status(y) == 0 &&
+           x.sameFileAs(y);
 }
 
 std::size_t ArchiveFile::readSomeAt(std::int64_t position, char* buffer, std::size_t n) {
-    const int fd = openFd(FileStep::Read);
+    const os::File& file = open(FileStep::Read);
     if (position < 0) fail(FileStep::Read, EINVAL);
     std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, buffer + got, n - got, static_cast<off_t>(position + static_cast<std::int64_t>(got)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) fail(FileStep::Read, errno);
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    if (const int error = file.readAt(position, buffer, n, got)) fail(FileStep::Read, error);
     return got;
 }
 
@@ -105,45 +106,37 @@ std::string ArchiveFile::readAt(std::int64_t position, std::size_t n) {
 }
 
 void ArchiveFile::writeAt(std::int64_t position, std::string_view bytes) {
-    const int fd = openFd(FileStep::Write);
+    os::File& file = open(FileStep::Write);
     if (position < 0) fail(FileStep::Write, EINVAL);
     if (hook_) hook_(position, bytes.size());
     if (const int error = WriteFaults::next()) fail(FileStep::Write, error);
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-        const ssize_t w = ::pwrite(fd, bytes.data() + put, bytes.size() - put,
-                                   static_cast<off_t>(position + static_cast<std::int64_t>(put)));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) fail(FileStep::Write, w < 0 ? errno : EIO);
-        put += static_cast<std::size_t>(w);
-    }
+    if (const int error = file.writeAt(position, bytes)) fail(FileStep::Write, error);
 }
 
 void ArchiveFile::checkStillAtPath() const {
-    struct stat open {}, named {};
-    if (::fstat(openFd(FileStep::Stat), &open) != 0) fail(FileStep::Stat, errno);
-    if (::stat(path_.c_str(), &named) != 0) {
-        if (errno == ENOENT) throw FileError(path_, FileStep::Write, "the file was removed since it was opened");
-        fail(FileStep::Stat, errno);
-    }
-    if (open.st_dev != named.st_dev || open.st_ino != named.st_ino)
-        throw FileError(path_, FileStep::Write, "the file was replaced since it was opened");
+    os::Status opened, named;
+    if (const int error = open(FileStep::Stat).status(opened)) fail(FileStep::Stat, error);
+    if (const int error = os::statusOf(path_, os::Links::Follow, named)) fail(FileStep::Stat, error);
+    if (named.kind == os::Kind::Missing)
+        throw FileError(path_, FileStep::Write, "the file was removed since it was opened");
+    if (!opened.sameFileAs(named)) throw FileError(path_, FileStep::Write, "the file was replaced since it was opened");
 }
 
 void ArchiveFile::flush() {
     if (const int error = WriteFaults::next()) fail(FileStep::Sync, error);
-    if (::fdatasync(openFd(FileStep::Sync)) != 0 && errno != EINVAL && errno != EROFS) fail(FileStep::Sync, errno);
+    const int error = open(FileStep::Sync).syncData();
+    if (error != 0 && error != EINVAL && error != EROFS) fail(FileStep::Sync, error);
 }
 
 void ArchiveFile::lock(LockKind kind) {
-    const int fd = openFd(FileStep::Lock);
+    os::File& file = open(FileStep::Lock);
     if (kind == LockKind::Exclusive && access_ == Access::ReadOnly) fail(FileStep::Lock, EBADF);
     // Held already as strongly as asked: only counted.
     if (!locks_.empty() && (kind == LockKind::Shared || strongest(locks_) == LockKind::Exclusive)) {
         locks_.push_back(kind);
         return;
     }
-    const LockAnswer answer = waitForLock(fd, kind, path_);
+    const LockAnswer answer = waitForLock(file, kind, path_);
     if (answer != LockAnswer::Held) throw LockError(path_, answer);
     locks_.push_back(kind);
 }
@@ -152,21 +145,20 @@ void ArchiveFile::unlock() {
     if (locks_.empty()) return;
     const LockKind before = strongest(locks_);
     locks_.pop_back();
-    if (fd_ < 0) return;
+    if (!file_.isOpen()) return;
     if (locks_.empty()) {
-        releaseLock(fd_);
+        file_.unlock();
     } else if (before == LockKind::Exclusive && strongest(locks_) == LockKind::Shared) {
         // Back to what the outer holder asked for: the holder of the
         // exclusive lock is always granted the shared one.
-        (void)tryLock(fd_, LockKind::Shared, path_);
+        (void)file_.tryLock(LockKind::Shared);
     }
 }
 
 void ArchiveFile::close() {
-    if (fd_ < 0) return;
-    const int fd = std::exchange(fd_, -1);
+    if (!file_.isOpen()) return;
     locks_.clear();
-    if (::close(fd) != 0) fail(FileStep::Close, errno);
+    if (const int error = file_.close()) fail(FileStep::Close, error);
 }
 
 }  // namespace wright

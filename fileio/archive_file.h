@@ -22,6 +22,7 @@
 
 #include "fileio/binary_file.h"
 #include "fileio/file_system.h"
+#include "fileio/os.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,7 +69,7 @@ public:
     // The file itself, links followed.
     const std::string& realPath() const { return realPath_; }
     Access access() const { return access_; }
-    bool isOpen() const { return fd_ >= 0; }
+    bool isOpen() const { return file_.isOpen(); }
 
     std::int64_t size();
     // The number of names (hard links) the file has now.
@@ -102,12 +103,14 @@ public:
 
 private:
     [[noreturn]] void fail(FileStep step, int error) const;
-    int openFd(FileStep step) const;
+    // The open file, or FileError(path, step, EBADF) once it is closed.
+    os::File& open(FileStep step);
+    const os::File& open(FileStep step) const;
 
     std::string path_;
     std::string realPath_;
     Access access_;
-    int fd_ = -1;
+    os::File file_;
     std::vector<LockKind> locks_;  // held, innermost last
     WriteHook hook_;
     std::optional<std::string> recoveryNote_;

@@ -1,11 +1,10 @@
 #include "fileio/binary_file.h"
 
+#include "fileio/os.h"
 #include "fileio/write_faults.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace wright {
@@ -76,22 +75,19 @@ void BinaryFile::fail(FileStep step, int error) const {
 void BinaryFile::seek(std::int64_t position) {
     if (!file_) fail(FileStep::Seek, EBADF);
     if (position < 0) fail(FileStep::Seek, EINVAL);
-    errno = 0;
-    if (fseeko(file_, static_cast<off_t>(position), SEEK_SET) != 0) fail(FileStep::Seek, errno);
+    if (const int error = os::seekStream(file_, position, false)) fail(FileStep::Seek, error);
 }
 
 std::int64_t BinaryFile::position() {
     if (!file_) fail(FileStep::Tell, EBADF);
-    errno = 0;
-    const off_t at = ftello(file_);
-    if (at < 0) fail(FileStep::Tell, errno);
+    std::int64_t at = 0;
+    if (const int error = os::tellStream(file_, at)) fail(FileStep::Tell, error);
     return at;
 }
 
 std::int64_t BinaryFile::size() {
     const std::int64_t here = position();
-    errno = 0;
-    if (fseeko(file_, 0, SEEK_END) != 0) fail(FileStep::Seek, errno);
+    if (const int error = os::seekStream(file_, 0, true)) fail(FileStep::Seek, error);
     const std::int64_t end = position();
     seek(here);
     return end;
@@ -131,8 +127,8 @@ void BinaryFile::flush() {
     if (const int injected = WriteFaults::next()) fail(FileStep::Flush, injected);
     errno = 0;
     if (std::fflush(file_) != 0) fail(FileStep::Flush, errno);
-    errno = 0;
-    if (::fsync(fileno(file_)) != 0 && errno != EINVAL && errno != EROFS) fail(FileStep::Sync, errno);
+    const int error = os::syncStream(file_);
+    if (error != 0 && error != EINVAL && error != EROFS) fail(FileStep::Sync, error);
 }
 
 void BinaryFile::close() {
@@ -147,9 +143,9 @@ void BinaryFile::close() {
 
 std::int64_t BinaryFile::modified() {
     if (!file_) fail(FileStep::Stat, EBADF);
-    struct stat info {};
-    if (::fstat(fileno(file_), &info) != 0) fail(FileStep::Stat, errno);
-    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    std::int64_t at = 0;
+    if (const int error = os::modifiedOfStream(file_, at)) fail(FileStep::Stat, error);
+    return at;
 }
 
 }  // namespace wright

@@ -3,11 +3,7 @@
 #include "fileio/write_faults.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 namespace wright {
 
@@ -24,47 +20,24 @@ std::string baseOf(const std::string& path) {
 }
 
 std::string realFile(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) throw FileError(path, FileStep::Open, errno);
-    return resolved;
+    std::string real;
+    if (const int error = os::realPath(path, real)) throw FileError(path, FileStep::Open, error);
+    return real;
 }
 
-LockAnswer tryLock(int fd, LockKind kind, const std::string& path) {
-    struct flock request {};
-    request.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
-    request.l_whence = SEEK_SET;  // from 0 to the end, however the file grows
-    for (;;) {
-        int error = WriteFaults::nextLock();
-        if (error == 0 && ::fcntl(fd, F_OFD_SETLK, &request) == 0) return LockAnswer::Held;
-        if (error == 0) error = errno;
-        switch (error) {
-            case EINTR: continue;
-            case EAGAIN:
-            case EACCES: return LockAnswer::Busy;
-            // ENOLCK: NFS without its lock daemon; EOPNOTSUPP and EINVAL: file
-            // systems (and kernels) that take no such locks.
-            case ENOLCK:
-            case EOPNOTSUPP:
-            case EINVAL: return LockAnswer::Unsupported;
-            default: throw FileError(path, FileStep::Lock, error);
-        }
-    }
+LockAnswer tryLock(os::File& file, LockKind kind, const std::string& path) {
+    const LockAnswer answer = file.tryLock(kind);
+    if (answer == LockAnswer::Failed) throw FileError(path, FileStep::Lock, errno);
+    return answer;
 }
 
-LockAnswer waitForLock(int fd, LockKind kind, const std::string& path) {
+LockAnswer waitForLock(os::File& file, LockKind kind, const std::string& path) {
     const auto until = std::chrono::steady_clock::now() + WriteFaults::lockWait().value_or(kLockWait);
     for (;;) {
-        const LockAnswer answer = tryLock(fd, kind, path);
+        const LockAnswer answer = tryLock(file, kind, path);
         if (answer != LockAnswer::Busy || std::chrono::steady_clock::now() >= until) return answer;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-}
-
-void releaseLock(int fd) {
-    struct flock request {};
-    request.l_type = F_UNLCK;
-    request.l_whence = SEEK_SET;
-    (void)::fcntl(fd, F_OFD_SETLK, &request);
 }
 
 std::string noLocksReason() {
@@ -74,10 +47,7 @@ std::string noLocksReason() {
 
 void syncFolderUnlessUnsupported(const std::string& folder) {
     if (const int error = WriteFaults::next()) throw FileError(folder, FileStep::Sync, error);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw FileError(folder, FileStep::Sync, errno);
-    const int error = ::fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
+    const int error = os::syncFolder(folder);
     if (error != 0 && error != EINVAL) throw FileError(folder, FileStep::Sync, error);
 }
 

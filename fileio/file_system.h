@@ -1,15 +1,15 @@
 #pragma once
 // What the writers of fileio/ share about files as the system knows them: the
-// folder and the name of a path, the file a path leads to, the one kind of
-// lock every writer takes, the sync that makes a folder's entries last, and
-// the refusals every writer makes alike.
+// folder and the name of a path, the file a path leads to, the lock every
+// writer takes, the sync that makes a folder's entries last, and the
+// refusals every writer makes alike.
 
 #include "fileio/binary_file.h"
+#include "fileio/os.h"
 
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
 
 namespace wright {
 
@@ -19,45 +19,29 @@ std::string folderOf(const std::string& path);
 std::string baseOf(const std::string& path);
 
 // The file `path` leads to: every symbolic link on the way followed, so each
-// name of one file gives the same answer. The file must exist.
+// name of one file gives the same answer. The file must exist; throws
+// FileError(path, Open, ...) otherwise.
 std::string realFile(const std::string& path);
-
-// ---- locks ----
-//
-// Every lock of the project is an open file description lock over the whole
-// file (fcntl F_OFD_SETLK). It belongs to one opening of the file, as a
-// flock lock does, so two openings exclude each other even inside one
-// process; and unlike flock it is a record lock, which an NFS server sees.
-// NFS emulates flock with record locks itself, so a program taking flock and
-// another taking record locks would miss each other: this is the only kind.
-
-enum class LockKind { Shared, Exclusive };
-enum class LockAnswer { Held, Busy, Unsupported };
 
 // How long a lock that another program holds is waited for; a save of every
 // name of the game holds one for a fraction of a second.
 inline constexpr std::chrono::milliseconds kLockWait{3000};
 
-// One try without waiting: held, held by another opening, or a file system
-// that gives no locks (NFS without its lock daemon, some FUSE file systems).
-// Throws FileError(path, FileStep::Lock, ...) for any other failure.
-LockAnswer tryLock(int fd, LockKind kind, const std::string& path);
-// Tries until the lock is held or kLockWait has passed.
-LockAnswer waitForLock(int fd, LockKind kind, const std::string& path);
-void releaseLock(int fd);
+// Tries the lock until it is held or kLockWait has passed: held, held by
+// another opening, or a file system that gives no locks. Throws
+// FileError(path, Lock, ...) for any other failure.
+LockAnswer waitForLock(os::File& file, LockKind kind, const std::string& path);
+// One try, with the same answers.
+LockAnswer tryLock(os::File& file, LockKind kind, const std::string& path);
 
 // The reason a save gives when the file system gives no locks.
 std::string noLocksReason();
 
-// ---- durability ----
-
 // Makes what was created, renamed or removed in `folder` last. Some file
 // systems cannot sync a folder at all and say so (EINVAL): their entries are
 // as durable as they get, and that is not a failure. Any other failure throws
-// FileError(folder, FileStep::Sync, ...). Counts for the WriteFaults seam.
+// FileError(folder, Sync, ...). Counts for the WriteFaults seam.
 void syncFolderUnlessUnsupported(const std::string& folder);
-
-// ---- refusals every writer makes ----
 
 // A file with more than one name (hard link) cannot be written without
 // changing what its other names show (written in place) or leaving them the

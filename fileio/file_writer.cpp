@@ -5,16 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <map>
-#include <memory>
 #include <set>
-#include <sys/xattr.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace wright {
@@ -49,68 +42,39 @@ int injected() {
     return WriteFaults::next();
 }
 
-struct Descriptor {
-    int fd = -1;
-    Descriptor() = default;
-    explicit Descriptor(int f) : fd(f) {}
-    Descriptor(Descriptor&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
-    Descriptor& operator=(Descriptor&& o) noexcept {
-        if (this != &o) {
-            if (fd >= 0) ::close(fd);
-            fd = std::exchange(o.fd, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool sameInode(int fd, const std::string& name) {
-    struct stat held {}, named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-           held.st_dev == named.st_dev;
+// Whether `name` still names the file `file` has open.
+bool stillNames(const os::File& file, const std::string& name) {
+    os::Status held, named;
+    return file.status(held) == 0 && os::statusOf(name, os::Links::Keep, named) == 0 &&
+           named.kind != os::Kind::Missing && held.sameFileAs(named);
 }
 
-// The descriptors of a process are reached through /proc/PID/fd (/dev/stdout
-// and /dev/fd lead there): such a target is a stream its process already
-// holds, written directly. One of ours is written through that very
-// descriptor, so that the bytes land where the program's own writes go (a
-// shell's "> file" or ">> file" included); opening the link again would
-// start at the file's beginning.
+// A target that is a stream some process already holds (/dev/stdout and
+// /dev/fd lead to /proc/PID/fd) is written directly. One of ours is written
+// through that very descriptor, so that the bytes land where the program's
+// own writes go (a shell's "> file" or ">> file" included); opening the link
+// again would start at the file's beginning.
 struct Resolved {
     std::string path;
     bool stream = false;             // a descriptor of some process, written directly
     std::optional<int> descriptor{};  // when it is one of ours: its number
 };
 
-// Whether `path` names a descriptor in a /proc/PID/fd folder, and which of ours.
-bool descriptorLink(Resolved& r) {
-    char resolved[PATH_MAX];
-    if (!::realpath(folderOf(r.path).c_str(), resolved)) return false;
-    const std::string folder = resolved;
-    if (folder.rfind("/proc/", 0) != 0 || folder.size() < 3 || folder.compare(folder.size() - 3, 3, "/fd") != 0)
-        return false;
-    r.stream = true;
-    const std::string name = baseOf(r.path);
-    if (folder == "/proc/" + std::to_string(::getpid()) + "/fd" && !name.empty() && name.size() <= 9 &&
-        name.find_first_not_of("0123456789") == std::string::npos)
-        r.descriptor = std::stoi(name);
-    return true;
-}
-
 // Follows symbolic links from `target` to the file they lead to, which may
 // not exist yet (a dangling link is written through and creates it).
 Resolved followLinks(const std::string& target) {
     Resolved r{target};
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        if (descriptorLink(r)) return r;
-        struct stat link {};
-        if (::lstat(r.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return r;
-        std::string value(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(r.path.c_str(), value.data(), value.size());
-        if (n < 0) throw FileError(target, FileStep::Open, errno);
-        value.resize(static_cast<std::size_t>(n));
+        int own = -1;
+        if (os::namesAStream(r.path, own)) {
+            r.stream = true;
+            if (own >= 0) r.descriptor = own;
+            return r;
+        }
+        os::Status link;
+        if (os::statusOf(r.path, os::Links::Keep, link) != 0 || link.kind != os::Kind::Link) return r;
+        std::string value;
+        if (const int error = os::readLink(r.path, value)) throw FileError(target, FileStep::Open, error);
         r.path = (!value.empty() && value.front() == '/') ? value : folderOf(r.path) + "/" + value;
     }
     throw FileError(target, FileStep::Open, ELOOP);
@@ -122,31 +86,32 @@ enum class Leftover { None, Removed, Live };
 // Looks at a temporary name: a file of ours that no writer holds any more
 // (its lock went with the process that made it) is removed. The test opens
 // it for writing, so that the record lock it takes works where locks are
-// record locks (NFS). Throws FileError(`owner`, FileStep::Create, ...) when what is
+// record locks (NFS). Throws FileError(`owner`, Create, ...) when what is
 // there cannot be told apart.
 Leftover clearLeftover(const std::string& name, const std::string& owner) {
-    struct stat named {};
-    if (::lstat(name.c_str(), &named) != 0) {
-        if (errno == ENOENT) return Leftover::None;
-        throw FileError(owner, FileStep::Create, errno);
-    }
+    os::Status named;
+    if (const int error = os::statusOf(name, os::Links::Keep, named)) throw FileError(owner, FileStep::Create, error);
+    if (named.kind == os::Kind::Missing) return Leftover::None;
     const auto unknown = [&](const std::string& why) {
         throw FileError(owner, FileStep::Create,
                         name + " is there, and whether another program still writes it cannot be told (" + why + ")");
     };
-    if (!S_ISREG(named.st_mode)) unknown("it is not a plain file");
-    Descriptor d(::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (d.fd < 0) {
-        if (errno == ENOENT) return Leftover::None;
-        unknown(systemReason(errno));
+    if (named.kind != os::Kind::Regular) unknown("it is not a plain file");
+    os::File file;
+    if (const int error = os::File::open(name, os::File::Mode::Write, file, {true, true})) {
+        if (error == ENOENT) return Leftover::None;
+        unknown(systemReason(error));
     }
-    switch (tryLock(d.fd, LockKind::Exclusive, name)) {
+    switch (tryLock(file, LockKind::Exclusive, name)) {
         case LockAnswer::Busy: return Leftover::Live;
         case LockAnswer::Unsupported: unknown(noLocksReason()); break;
-        case LockAnswer::Held: break;
+        default: break;
     }
     // Still the file looked at (a writer may have renamed it into place meanwhile).
-    if (sameInode(d.fd, name) && ::unlink(name.c_str()) != 0 && errno != ENOENT) throw FileError(name, FileStep::Remove, errno);
+    if (stillNames(file, name)) {
+        const int error = os::remove(name);
+        if (error != 0 && error != ENOENT) throw FileError(name, FileStep::Remove, error);
+    }
     return Leftover::Removed;
 }
 
@@ -213,32 +178,16 @@ std::optional<std::vector<SetEntry>> decodeSet(std::string_view bytes) {
     return entries;
 }
 
-std::string readSmallFile(int fd, const std::string& path) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileError(path, FileStep::Read, errno);
-    if (!S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kSetRecordLimit)
+std::string readSmallFile(const os::File& file, const std::string& path) {
+    os::Status info;
+    if (const int error = file.status(info)) throw FileError(path, FileStep::Read, error);
+    if (info.kind != os::Kind::Regular || static_cast<std::uint64_t>(info.size) > kSetRecordLimit)
         throw FileError(path, FileStep::Read, "it was not written by this program");
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::string bytes(static_cast<std::size_t>(info.size), '\0');
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw FileError(path, FileStep::Read, errno);
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    if (const int error = file.readAt(0, bytes.data(), bytes.size(), got)) throw FileError(path, FileStep::Read, error);
     bytes.resize(got);
     return bytes;
-}
-
-void writeAllAt(int fd, std::string_view bytes, const std::string& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw FileError(path, FileStep::Write, n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 // Finishes the set a record names: each entry's temporary file still there
@@ -251,11 +200,11 @@ std::vector<std::string> finishSet(const std::vector<SetEntry>& entries, const s
     for (const SetEntry& e : entries) {
         if (e.temporary != temporaryName(e.target))
             throw FileError(record, FileStep::Read, "it names " + e.temporary + ", which is not a temporary file of " + e.target);
-        struct stat info {};
-        if (::lstat(e.temporary.c_str(), &info) != 0) continue;  // renamed before the writer stopped
-        if (!S_ISREG(info.st_mode)) continue;
+        os::Status info;
+        if (os::statusOf(e.temporary, os::Links::Keep, info) != 0 || info.kind != os::Kind::Regular)
+            continue;  // renamed before the writer stopped
         if (const int error = injected()) throw FileError(e.target, FileStep::Rename, error);
-        if (::rename(e.temporary.c_str(), e.target.c_str()) != 0) throw FileError(e.target, FileStep::Rename, errno);
+        if (const int error = os::rename(e.temporary, e.target)) throw FileError(e.target, FileStep::Rename, error);
         renamed.push_back(baseOf(e.target));
         folders.insert(folderOf(e.target));
     }
@@ -277,24 +226,22 @@ std::string plural(std::size_t n, const std::string& one, const std::string& man
 // gone and it is whole, removed when torn. Lines that say what was done.
 std::vector<std::string> settleSetRecord(const std::string& folder) {
     const std::string record = folder + "/" + kSetRecordName;
-    struct stat named {};
-    if (::lstat(record.c_str(), &named) != 0) {
-        if (errno == ENOENT) return {};
-        throw FileError(record, FileStep::Open, errno);
+    os::Status named;
+    if (const int error = os::statusOf(record, os::Links::Keep, named)) throw FileError(record, FileStep::Open, error);
+    if (named.kind == os::Kind::Missing) return {};
+    if (named.kind != os::Kind::Regular) throw FileError(record, FileStep::Open, "it is not a plain file: move it away");
+    os::File file;
+    if (const int error = os::File::open(record, os::File::Mode::ReadWrite, file, {true, true})) {
+        if (error == ENOENT) return {};
+        throw FileError(record, FileStep::Open, error);
     }
-    if (!S_ISREG(named.st_mode)) throw FileError(record, FileStep::Open, "it is not a plain file: move it away");
-    Descriptor d(::open(record.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (d.fd < 0) {
-        if (errno == ENOENT) return {};
-        throw FileError(record, FileStep::Open, errno);
-    }
-    switch (tryLock(d.fd, LockKind::Exclusive, record)) {
+    switch (tryLock(file, LockKind::Exclusive, record)) {
         case LockAnswer::Busy: return {};  // its writer is at work
         case LockAnswer::Unsupported: throw FileError(record, FileStep::Lock, noLocksReason());
-        case LockAnswer::Held: break;
+        default: break;
     }
-    if (!sameInode(d.fd, record)) return {};  // finished and removed meanwhile
-    const std::optional<std::vector<SetEntry>> entries = decodeSet(readSmallFile(d.fd, record));
+    if (!stillNames(file, record)) return {};  // finished and removed meanwhile
+    const std::optional<std::vector<SetEntry>> entries = decodeSet(readSmallFile(file, record));
     std::vector<std::string> notes;
     if (entries) {
         const std::vector<std::string> renamed = finishSet(*entries, record);
@@ -302,7 +249,8 @@ std::vector<std::string> settleSetRecord(const std::string& folder) {
                         " was finished" + (renamed.empty() ? "" : " (" + listed(renamed) + " put in place)") + ".");
     }
     if (const int error = injected()) throw FileError(record, FileStep::Remove, error);
-    if (::unlink(record.c_str()) != 0 && errno != ENOENT) throw FileError(record, FileStep::Remove, errno);
+    const int error = os::remove(record);
+    if (error != 0 && error != ENOENT) throw FileError(record, FileStep::Remove, error);
     syncFolderUnlessUnsupported(folder);
     return notes;
 }
@@ -312,13 +260,9 @@ std::vector<std::string> settleSetRecord(const std::string& folder) {
 // locks) is left as it is, and said in `unjudged`.
 std::vector<std::string> removeStaleTemporaries(const std::string& folder, std::vector<std::string>& unjudged) {
     std::vector<std::string> names;
-    {
-        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-        if (!dir) throw FileError(folder, FileStep::Read, errno);
-        errno = 0;
-        while (const dirent* entry = ::readdir(dir.get()))
-            if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
-    }
+    if (const int error = os::listFolder(folder, names)) throw FileError(folder, FileStep::Read, error);
+    names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return !isTemporaryName(n); }),
+                names.end());
     std::sort(names.begin(), names.end());
     std::vector<std::string> removed;
     for (const std::string& name : names) {
@@ -331,79 +275,41 @@ std::vector<std::string> removeStaleTemporaries(const std::string& folder, std::
     return removed;
 }
 
-// Sets the temporary file's extended attributes (ACLs among them) to the
-// target's. A security label is the system's to give, not the owner's: one
-// that cannot be set is left to the system.
-void copyAttributes(const std::string& from, int to, const std::string& target) {
-    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-    if (size < 0) {
-        if (errno == ENOTSUP || errno == ENODATA) return;
-        throw FileError(target, FileStep::Attributes, errno);
-    }
-    std::string names(static_cast<std::size_t>(size), '\0');
-    size = ::listxattr(from.c_str(), names.data(), names.size());
-    if (size < 0) throw FileError(target, FileStep::Attributes, errno);
-    names.resize(static_cast<std::size_t>(size));
-    for (std::size_t at = 0; at < names.size();) {
-        const std::string name = names.c_str() + at;
-        at += name.size() + 1;
-        if (name.empty()) continue;
-        const ssize_t length = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
-        if (length < 0) {
-            if (errno == ENODATA) continue;
-            throw FileError(target, FileStep::Attributes, errno);
-        }
-        std::string value(static_cast<std::size_t>(length), '\0');
-        const ssize_t got = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-        if (got < 0) throw FileError(target, FileStep::Attributes, errno);
-        value.resize(static_cast<std::size_t>(got));
-        if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0) {
-            if (name.rfind("security.", 0) == 0) continue;
-            throw FileError(target, FileStep::Attributes, "its extended attribute " + name + " cannot be kept: " + systemReason(errno));
-        }
-    }
-}
-
 }  // namespace
 
-void refuseReadOnly(const std::string& path, const struct stat& status, FileStep step) {
-    if (!S_ISREG(status.st_mode)) return;
-    const bool noWriteBit = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (noWriteBit || (::access(path.c_str(), W_OK) != 0 && errno != ENOENT))
-        throw ReadOnlyFileError(path, step, "the file is read-only");
+void refuseReadOnly(const std::string& path, const os::Status& status, FileStep step) {
+    if (status.kind != os::Kind::Regular) return;
+    if (!status.anyWriteBit || !os::mayWrite(path)) throw ReadOnlyFileError(path, step, "the file is read-only");
 }
 
 namespace {
 
 struct Examined {
     Resolved resolved;
-    bool exists = false;
-    struct stat status {};
-    bool direct() const { return resolved.stream || (exists && !S_ISREG(status.st_mode)); }
+    os::Status status;
+    bool exists() const { return status.kind != os::Kind::Missing; }
+    bool direct() const { return resolved.stream || (exists() && status.kind != os::Kind::Regular); }
 };
 
 Examined examine(const std::string& target) {
     if (target.empty()) throw FileError(target, FileStep::Open, ENOENT);
-    Examined e{followLinks(target)};
-    e.exists = ::stat(e.resolved.path.c_str(), &e.status) == 0;
-    if (!e.exists && errno != ENOENT) throw FileError(target, FileStep::Open, errno);
-    if (e.exists && S_ISDIR(e.status.st_mode)) throw FileError(target, FileStep::Open, EISDIR);
+    Examined e{followLinks(target), {}};
+    if (const int error = os::statusOf(e.resolved.path, os::Links::Follow, e.status))
+        throw FileError(target, FileStep::Open, error);
+    if (e.status.kind == os::Kind::Directory) throw FileError(target, FileStep::Open, EISDIR);
     if (e.direct()) return e;
-    if (e.exists) {
+    if (e.exists()) {
         refuseReadOnly(e.resolved.path, e.status, FileStep::Write);
-        refuseHardLinks(target, e.status.st_nlink, FileStep::Write, Writing::ByReplacing);
+        refuseHardLinks(target, e.status.links, FileStep::Write, Writing::ByReplacing);
     }
     const std::string folder = folderOf(e.resolved.path);
-    struct stat folderStatus {};
-    if (::stat(folder.c_str(), &folderStatus) != 0) throw FileError(target, FileStep::Create, errno);
-    if ((folderStatus.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        throw ReadOnlyFileError(target, FileStep::Create, "its folder is read-only");
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) throw FileError(target, FileStep::Create, errno);
+    os::Status folderStatus;
+    if (const int error = os::statusOf(folder, os::Links::Follow, folderStatus))
+        throw FileError(target, FileStep::Create, error);
+    if (folderStatus.kind == os::Kind::Missing) throw FileError(target, FileStep::Create, ENOENT);
+    if (!folderStatus.anyWriteBit) throw ReadOnlyFileError(target, FileStep::Create, "its folder is read-only");
+    if (const int error = os::mayCreateIn(folder)) throw FileError(target, FileStep::Create, error);
     return e;
-}
-
-std::int64_t modifiedNs(const struct stat& s) {
-    return static_cast<std::int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -413,20 +319,16 @@ void checkReplaceable(const std::string& target) {
 }
 
 FileStamp stampFile(const std::string& path) {
-    Descriptor d(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (d.fd < 0) throw FileError(path, FileStep::Open, errno);
-    struct stat info {};
-    if (::fstat(d.fd, &info) != 0) throw FileError(path, FileStep::Read, errno);
-    if (!S_ISREG(info.st_mode)) throw FileError(path, FileStep::Read, "it is not a regular file");
-    FileStamp stamp{info.st_size, modifiedNs(info), std::string(static_cast<std::size_t>(info.st_size), '\0')};
+    os::File file;
+    if (const int error = os::File::open(path, os::File::Mode::Read, file, {false, true}))
+        throw FileError(path, FileStep::Open, error);
+    os::Status info;
+    if (const int error = file.status(info)) throw FileError(path, FileStep::Read, error);
+    if (info.kind != os::Kind::Regular) throw FileError(path, FileStep::Read, "it is not a regular file");
+    FileStamp stamp{info.size, info.modified, std::string(static_cast<std::size_t>(info.size), '\0')};
     std::size_t got = 0;
-    while (got < stamp.bytes.size()) {
-        const ssize_t r = ::read(d.fd, stamp.bytes.data() + got, stamp.bytes.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw FileError(path, FileStep::Read, errno);
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    if (const int error = file.readAt(0, stamp.bytes.data(), stamp.bytes.size(), got))
+        throw FileError(path, FileStep::Read, error);
     stamp.bytes.resize(got);
     return stamp;
 }
@@ -436,27 +338,26 @@ FileWriter::FileWriter(const std::string& target, std::optional<FileStamp> expec
     const Examined examined = examine(target);
     final_ = examined.resolved.path;
     folder_ = folderOf(final_);
-    existed_ = examined.exists;
+    existed_ = examined.exists();
 
     if (examined.resolved.descriptor) {
         if (const int error = injected()) throw FileError(target, FileStep::Open, error);
-        fd_ = ::fcntl(*examined.resolved.descriptor, F_DUPFD_CLOEXEC, 0);
-        if (fd_ < 0) throw FileError(target, FileStep::Open, errno);
+        if (const int error = os::File::duplicateOwnStream(*examined.resolved.descriptor, file_))
+            throw FileError(target, FileStep::Open, error);
         return;
     }
     if (examined.direct()) {
         if (const int error = injected()) throw FileError(target, FileStep::Open, error);
-        // Not blocking on a FIFO that nobody reads (the system then says so);
-        // once open, writes wait for the reader as usual.
-        fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-        if (fd_ < 0) throw FileError(target, FileStep::Open, errno);
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) fail(FileStep::Open, errno);
+        // Not waiting for a FIFO that nobody reads (the system then says so).
+        if (const int error = os::File::open(target, os::File::Mode::Write, file_, {false, true}))
+            throw FileError(target, FileStep::Open, error);
         return;
     }
 
     replaces_ = true;
-    if (existed_) old_ = examined.status;
+    if (existed_) {
+        if (const int error = os::ownerSettingsOf(final_, old_)) throw FileError(target, FileStep::Open, error);
+    }
     createTemporary();
 }
 
@@ -466,8 +367,9 @@ void FileWriter::createTemporary() {
     for (;;) {
         // A set of files committed but not all renamed is finished before
         // one of its temporary files could be taken for a stale one.
-        struct stat record {};
-        if (::lstat((folder_ + "/" + kSetRecordName).c_str(), &record) == 0) {
+        os::Status record;
+        if (os::statusOf(folder_ + "/" + kSetRecordName, os::Links::Keep, record) == 0 &&
+            record.kind != os::Kind::Missing) {
             const std::vector<std::string> done = finishInterruptedWrites(folder_);
             notes_.insert(notes_.end(), done.begin(), done.end());
         }
@@ -478,23 +380,23 @@ void FileWriter::createTemporary() {
             continue;
         }
         if (const int error = injected()) throw FileError(target_, FileStep::Create, error);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;  // another writer's, made just now
-            throw FileError(target_, FileStep::Create, errno);
+        os::File file;
+        if (const int error = os::File::createNew(name, file)) {
+            if (error == EEXIST) continue;  // another writer's, made just now
+            throw FileError(target_, FileStep::Create, error);
         }
-        const LockAnswer answer = tryLock(fd, LockKind::Exclusive, name);
+        const LockAnswer answer = tryLock(file, LockKind::Exclusive, name);
         // Held, and still at its name: from now on every other writer sees
         // it as live. (In the moment before the lock, another writer's stale
         // test may have taken it for a leftover and removed it.)
-        if (answer == LockAnswer::Held && sameInode(fd, name)) {
-            fd_ = fd;
+        if (answer == LockAnswer::Held && stillNames(file, name)) {
+            file_ = std::move(file);
             temporary_ = name;
             return;
         }
-        ::close(fd);
+        file.close();
         if (answer == LockAnswer::Unsupported) {
-            ::unlink(name.c_str());
+            os::remove(name);
             throw FileError(target_, FileStep::Lock, noLocksReason());
         }
     }
@@ -511,7 +413,7 @@ FileWriter::FileWriter(FileWriter&& other) noexcept
       temporary_(std::move(other.temporary_)),
       buffer_(std::move(other.buffer_)),
       expected_(std::move(other.expected_)),
-      fd_(std::exchange(other.fd_, -1)),
+      file_(std::move(other.file_)),
       replaces_(other.replaces_),
       existed_(other.existed_),
       old_(other.old_),
@@ -530,10 +432,9 @@ void FileWriter::leaveForTheNextRun(bool leave) noexcept {
 void FileWriter::abandon() noexcept {
     // Removed while still locked and still ours, so no other writer's file
     // that has taken the name since is touched.
-    if (!temporary_.empty() && !published_ && !left_ && fd_ >= 0 && sameInode(fd_, temporary_))
-        ::unlink(temporary_.c_str());
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (!temporary_.empty() && !published_ && !left_ && file_.isOpen() && stillNames(file_, temporary_))
+        os::remove(temporary_);
+    file_.close();
     temporary_.clear();
 }
 
@@ -543,23 +444,15 @@ void FileWriter::fail(FileStep step, int error) {
 }
 
 void FileWriter::write(std::string_view bytes) {
-    if (fd_ < 0 || finished_) throw FileError(target_, FileStep::Write, EBADF);
+    if (!file_.isOpen() || finished_) throw FileError(target_, FileStep::Write, EBADF);
     buffer_.append(bytes);
     if (buffer_.size() >= kWriteChunk) flushBuffer();
 }
 
 void FileWriter::flushBuffer() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-        if (const int error = injected()) fail(FileStep::Write, error);
-        const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(FileStep::Write, errno);
-        }
-        if (n == 0) fail(FileStep::Write, EIO);
-        done += static_cast<std::size_t>(n);
-    }
+    if (buffer_.empty()) return;
+    if (const int error = injected()) fail(FileStep::Write, error);
+    if (const int error = file_.append(buffer_)) fail(FileStep::Write, error);
     buffer_.clear();
 }
 
@@ -570,45 +463,31 @@ void FileWriter::flushBuffer() {
 // system allows). Permission bits are set only where they differ: a file
 // system that takes none (FAT) keeps the ones it has.
 void FileWriter::keepOwnersSettings() {
-    try {
-        copyAttributes(final_, fd_, target_);
-    } catch (...) {
+    FileStep step = FileStep::Attributes;
+    std::string attribute;
+    if (const int error = os::keepOwnerSettings(final_, old_, file_, step, attribute)) {
         abandon();
-        throw;
+        if (!attribute.empty())
+            throw FileError(target_, step,
+                            "its extended attribute " + attribute + " cannot be kept: " + systemReason(error));
+        throw FileError(target_, step, error);
     }
-    const auto keepMode = [&] {
-        struct stat now {};
-        if (::fstat(fd_, &now) != 0) fail(FileStep::Chmod, errno);
-        if ((now.st_mode & 07777) != (old_.st_mode & 07777) && ::fchmod(fd_, old_.st_mode & 07777) != 0)
-            fail(FileStep::Chmod, errno);
-    };
-    keepMode();
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0) fail(FileStep::Chown, errno);
-    if (now.st_uid == old_.st_uid && now.st_gid == old_.st_gid) return;
-    if (::fchown(fd_, old_.st_uid, old_.st_gid) != 0 && now.st_gid != old_.st_gid &&
-        ::fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) != 0) {
-        // Neither is this account's to give: the new file is its own.
-    }
-    // A change of owner clears the set-id bits.
-    keepMode();
 }
 
 void FileWriter::finish(Sync sync) {
-    if (fd_ < 0 || finished_) throw FileError(target_, FileStep::Write, EBADF);
+    if (!file_.isOpen() || finished_) throw FileError(target_, FileStep::Write, EBADF);
     flushBuffer();
     if (!replaces_) {
         // A stream is not synced (a pipe or a terminal cannot be), only handed over whole.
         if (const int error = injected()) fail(FileStep::Close, error);
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 && errno != EINTR) fail(FileStep::Close, errno);
+        if (const int error = file_.close()) fail(FileStep::Close, error);
         finished_ = true;
         return;
     }
     if (existed_) keepOwnersSettings();
     if (sync == Sync::File) {
         if (const int error = injected()) fail(FileStep::Sync, error);
-        if (::fsync(fd_) != 0) fail(FileStep::Sync, errno);
+        if (const int error = file_.sync()) fail(FileStep::Sync, error);
     }
     finished_ = true;
 }
@@ -619,12 +498,10 @@ void FileWriter::checkExpected() const {
     const auto changed = [&] {
         return ChangedFileError(target_, FileStep::Write, "it was changed by another program since it was read");
     };
-    struct stat now {};
-    if (::stat(final_.c_str(), &now) != 0) {
-        if (errno == ENOENT) throw changed();
-        throw FileError(target_, FileStep::Write, errno);
-    }
-    if (now.st_size != expected_->size || modifiedNs(now) != expected_->modified) throw changed();
+    os::Status now;
+    if (const int error = os::statusOf(final_, os::Links::Follow, now)) throw FileError(target_, FileStep::Write, error);
+    if (now.kind == os::Kind::Missing) throw changed();
+    if (now.size != expected_->size || now.modified != expected_->modified) throw changed();
     if (stampFile(final_).bytes != expected_->bytes) throw changed();
 }
 
@@ -650,8 +527,8 @@ void FileWriter::publish(FolderSync folder, Release release) {
     };
     WriteFaults::reach(WriteMoment::Rename);
     if (const int error = injected()) failRename(error);
-    if (!sameInode(fd_, temporary_)) failRename(ENOENT);  // removed by another program, though it was locked
-    if (::rename(temporary_.c_str(), final_.c_str()) != 0) failRename(errno);
+    if (!stillNames(file_, temporary_)) failRename(ENOENT);  // removed by another program, though it was locked
+    if (const int error = os::rename(temporary_, final_)) failRename(error);
     published_ = true;
     temporary_.clear();
     if (folder == FolderSync::Now) {
@@ -661,13 +538,13 @@ void FileWriter::publish(FolderSync folder, Release release) {
             folderSyncFailure_ = error;
         }
     }
-    if (release == Release::Now) ::close(std::exchange(fd_, -1));
+    if (release == Release::Now) file_.close();
 }
 
 FileStamp FileWriter::writtenStamp(std::string bytes) const {
-    struct stat info {};
-    if (::stat(final_.c_str(), &info) != 0) throw FileError(target_, FileStep::Stat, errno);
-    return {info.st_size, modifiedNs(info), std::move(bytes)};
+    os::Status info;
+    if (const int error = os::statusOf(final_, os::Links::Follow, info)) throw FileError(target_, FileStep::Stat, error);
+    return {info.size, info.modified, std::move(bytes)};
 }
 
 std::optional<std::string> notDurableLine(const std::string& what, const std::optional<FileError>& folderSyncFailure) {
@@ -695,13 +572,15 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
     // One sync of each file system holding them, rather than one per file.
     // The folder is opened before the files are written: the system then
     // reports to its sync every write-back error that happens meanwhile.
-    std::map<dev_t, std::pair<std::string, Descriptor>> fileSystems;
+    std::map<std::uint64_t, std::pair<std::string, os::FileSystem>> fileSystems;
     for (const FileWriter& w : writers) {
-        struct stat status {};
-        if (!w.replaces() || ::stat(w.folder().c_str(), &status) != 0 || fileSystems.count(status.st_dev)) continue;
-        Descriptor fd(::open(w.folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (fd.fd < 0) throw FileError(w.folder(), FileStep::Sync, errno);
-        fileSystems.emplace(status.st_dev, std::pair{w.folder(), std::move(fd)});
+        os::Status status;
+        if (!w.replaces() || os::statusOf(w.folder(), os::Links::Follow, status) != 0 ||
+            fileSystems.count(status.device))
+            continue;
+        os::FileSystem fs;
+        if (const int error = os::FileSystem::open(w.folder(), fs)) throw FileError(w.folder(), FileStep::Sync, error);
+        fileSystems.emplace(status.device, std::pair{w.folder(), std::move(fs)});
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         writers[i].write(files[i].bytes);
@@ -709,7 +588,7 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
     }
     for (auto& [device, fs] : fileSystems) {
         if (const int error = injected()) throw FileError(fs.first, FileStep::Sync, error);
-        if (::syncfs(fs.second.fd) != 0) throw FileError(fs.first, FileStep::Sync, errno);
+        if (const int error = fs.second.sync()) throw FileError(fs.first, FileStep::Sync, error);
     }
     fileSystems.clear();
     for (const FileWriter& w : writers) w.checkExpected();
@@ -723,7 +602,7 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
         const std::string target = realFile(folderOf(w.replacedFile())) + "/" + baseOf(w.replacedFile());
         entries.push_back({temporaryName(target), target});
     }
-    Descriptor record;
+    os::File record;
     std::string recordPath;
     if (entries.size() > 1) {
         recordPath = folderOf(entries.front().target) + "/" + kSetRecordName;
@@ -732,37 +611,37 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
             const std::vector<std::string> done = settleSetRecord(folderOf(recordPath));
             outcome.notes.insert(outcome.notes.end(), done.begin(), done.end());
             if (const int error = injected()) throw FileError(recordPath, FileStep::Create, error);
-            record = Descriptor(::open(recordPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-            if (record.fd < 0) {
-                if (errno != EEXIST) throw FileError(recordPath, FileStep::Create, errno);
+            if (const int error = os::File::createNew(recordPath, record)) {
+                if (error != EEXIST) throw FileError(recordPath, FileStep::Create, error);
                 if (std::chrono::steady_clock::now() >= until)
-                    throw FileError(recordPath, FileStep::Create, "another program is writing a set of files there just now");
+                    throw FileError(recordPath, FileStep::Create,
+                                    "another program is writing a set of files there just now");
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            const LockAnswer answer = tryLock(record.fd, LockKind::Exclusive, recordPath);
-            if (answer == LockAnswer::Held && sameInode(record.fd, recordPath)) break;
-            record = Descriptor();
+            const LockAnswer answer = tryLock(record, LockKind::Exclusive, recordPath);
+            if (answer == LockAnswer::Held && stillNames(record, recordPath)) break;
+            record.close();
             if (answer == LockAnswer::Unsupported) {
-                ::unlink(recordPath.c_str());
+                os::remove(recordPath);
                 throw FileError(recordPath, FileStep::Lock, noLocksReason());
             }
         }
         try {
             if (const int error = injected()) throw FileError(recordPath, FileStep::Write, error);
-            writeAllAt(record.fd, encodeSet(entries), recordPath);
+            if (const int error = record.writeAt(0, encodeSet(entries))) throw FileError(recordPath, FileStep::Write, error);
             if (const int error = injected()) throw FileError(recordPath, FileStep::Sync, error);
-            if (::fsync(record.fd) != 0) throw FileError(recordPath, FileStep::Sync, errno);
+            if (const int error = record.sync()) throw FileError(recordPath, FileStep::Sync, error);
             syncFolderUnlessUnsupported(folderOf(recordPath));
         } catch (...) {
-            ::unlink(recordPath.c_str());
+            os::remove(recordPath);
             throw;
         }
     }
 
     // From here on the temporary files belong to the committed set: a
     // rename failing part way leaves them, with the record, for the next run.
-    if (record.fd >= 0)
+    if (record.isOpen())
         for (FileWriter& w : writers) w.leaveForTheNextRun(true);
     std::vector<std::string> replaced;
     std::set<std::string> folders;
@@ -772,7 +651,7 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
         } catch (const FileError& error) {
             if (replaced.empty()) {
                 // Nothing is in place yet: the set is dropped whole.
-                if (record.fd >= 0) ::unlink(recordPath.c_str());
+                if (record.isOpen()) os::remove(recordPath);
                 for (FileWriter& rest : writers) rest.leaveForTheNextRun(false);
                 throw;
             }
@@ -788,11 +667,11 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
             if (!outcome.folderSyncFailure) outcome.folderSyncFailure = error;
         }
     }
-    if (record.fd >= 0) {
+    if (record.isOpen()) {
         // Once every rename is on the disk the record has done its work; a
         // removal that does not last leaves a record whose files are all in
         // place, which the next run removes.
-        if (::unlink(recordPath.c_str()) == 0) {
+        if (os::remove(recordPath) == 0) {
             try {
                 syncFolderUnlessUnsupported(folderOf(recordPath));
             } catch (const FileError&) {

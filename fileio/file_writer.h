@@ -36,12 +36,12 @@
 
 #include "fileio/binary_file.h"
 #include "fileio/file_system.h"
+#include "fileio/os.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include <vector>
 
 namespace wright {
@@ -61,7 +61,7 @@ public:
 // Throws ReadOnlyFileError(path, step, "the file is read-only") for an existing
 // regular file that has no write permission bit, or that the system will not
 // let this process write.
-void refuseReadOnly(const std::string& path, const struct stat& status, FileStep step);
+void refuseReadOnly(const std::string& path, const os::Status& status, FileStep step);
 
 // The checks FileWriter makes of `target` before it creates anything: throws
 // what its constructor would throw for a read-only target, one of several
@@ -153,10 +153,10 @@ private:
     std::string temporary_;  // empty when written directly
     std::string buffer_;
     std::optional<FileStamp> expected_;
-    int fd_ = -1;
+    os::File file_;
     bool replaces_ = false;
     bool existed_ = false;
-    struct stat old_ {};
+    os::OwnerSettings old_;
     bool finished_ = false;
     bool published_ = false;
     bool left_ = false;

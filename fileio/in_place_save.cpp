@@ -4,9 +4,6 @@
 #include "fileio/write_faults.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <utility>
 
 namespace wright {
@@ -171,12 +168,12 @@ ArchiveFile openWithJournalInMind(const std::string& path, Access access) {
         return ArchiveFile(path, access);
     } catch (const FileError& error) {
         const bool readOnly = dynamic_cast<const ReadOnlyFileError*>(&error) != nullptr;
-        char resolved[PATH_MAX];
+        std::string real;
         if (access == Access::ReadWrite && (readOnly || refusedForWriting(error.errorNumber())) &&
-            ::realpath(path.c_str(), resolved)) {
-            const std::string journal = std::string(resolved) + kJournalSuffix;
-            struct stat info {};
-            if (::lstat(journal.c_str(), &info) == 0)
+            os::realPath(path, real) == 0) {
+            const std::string journal = real + kJournalSuffix;
+            os::Status info;
+            if (os::statusOf(journal, os::Links::Keep, info) == 0 && info.kind != os::Kind::Missing)
                 throw FileError(path, FileStep::Open,
                                 error.reason() + "; " + journal +
                                     " keeps the bytes of an unfinished save, which only a writable opening can put "

@@ -1,15 +1,13 @@
 #include "fileio/rollback_journal.h"
 
 #include "fileio/little_endian.h"
+#include "fileio/os.h"
 #include "fileio/write_faults.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <random>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace wright {
@@ -252,49 +250,35 @@ std::string readJournal(const ArchiveFile& archive, const std::string& path) {
     const auto refuse = [&](const std::string& why) {
         throw FileError(archive.path(), FileStep::Open, path + " " + why + "; move it away to open this file");
     };
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) throw FileError(path, FileStep::Open, errno);
-    if (!S_ISREG(named.st_mode)) refuse("is not a plain file: it was not left by this program");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) throw FileError(path, FileStep::Open, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw FileError(path, FileStep::Stat, errno);
-    if (!S_ISREG(info.st_mode)) refuse("is not a plain file: it was not left by this program");
-    if (info.st_size > kJournalSizeLimit)
-        refuse("holds " + std::to_string(info.st_size) +
+    os::Status named;
+    if (const int error = os::statusOf(path, os::Links::Keep, named)) throw FileError(path, FileStep::Open, error);
+    if (named.kind == os::Kind::Missing) throw FileError(path, FileStep::Open, ENOENT);
+    if (named.kind != os::Kind::Regular) refuse("is not a plain file: it was not left by this program");
+    os::File file;
+    if (const int error = os::File::open(path, os::File::Mode::Read, file, {true, true}))
+        throw FileError(path, FileStep::Open, error);
+    os::Status info;
+    if (const int error = file.status(info)) throw FileError(path, FileStep::Stat, error);
+    if (info.kind != os::Kind::Regular) refuse("is not a plain file: it was not left by this program");
+    if (info.size > kJournalSizeLimit)
+        refuse("holds " + std::to_string(info.size) +
                " bytes, more than any journal of a save: it was not left by this program");
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::string bytes(static_cast<std::size_t>(info.size), '\0');
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw FileError(path, FileStep::Read, errno);
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
+    if (const int error = file.readAt(0, bytes.data(), bytes.size(), got)) throw FileError(path, FileStep::Read, error);
     bytes.resize(got);
     return bytes;
 }
 
-void writeAll(int fd, std::string_view bytes, std::int64_t position, const std::string& path) {
+void writeAll(os::File& file, std::string_view bytes, std::int64_t position, const std::string& path) {
     countCall(path, FileStep::Write);
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-        const ssize_t w = ::pwrite(fd, bytes.data() + put, bytes.size() - put,
-                                   static_cast<off_t>(position + static_cast<std::int64_t>(put)));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) throw FileError(path, FileStep::Write, w < 0 ? errno : EIO);
-        put += static_cast<std::size_t>(w);
-    }
+    if (const int error = file.writeAt(position, bytes)) throw FileError(path, FileStep::Write, error);
 }
 
-void syncJournal(int fd, const std::string& path) {
+void syncJournal(os::File& file, const std::string& path) {
     countCall(path, FileStep::Sync);
-    if (::fsync(fd) != 0 && errno != EINVAL) throw FileError(path, FileStep::Sync, errno);
+    const int error = file.sync();
+    if (error != 0 && error != EINVAL) throw FileError(path, FileStep::Sync, error);
 }
 
 std::uint64_t newNonce() {
@@ -309,28 +293,29 @@ std::string journalPath(const ArchiveFile& archive) {
 }
 
 bool journalExists(const ArchiveFile& archive) {
-    struct stat info {};
-    return ::lstat(journalPath(archive).c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+    os::Status info;
+    // A journal that cannot even be looked at counts as there: reading it
+    // then says why.
+    const int error = os::statusOf(journalPath(archive), os::Links::Keep, info);
+    return error != 0 ? error != ENOTDIR : info.kind != os::Kind::Missing;
 }
 
 void checkJournalFolder(const ArchiveFile& archive) {
-    const std::string folder = folderOf(journalPath(archive));
-    // With the effective ids and capabilities, those the journal's creation
-    // is made with (access() would raise root's to its permitted ones).
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        throw FileError(journalPath(archive), FileStep::Create, errno);
+    if (const int error = os::mayCreateIn(folderOf(journalPath(archive))))
+        throw FileError(journalPath(archive), FileStep::Create, error);
 }
 
 void removeJournal(const ArchiveFile& archive) {
     const std::string path = journalPath(archive);
     countCall(path, FileStep::Remove);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw FileError(path, FileStep::Remove, errno);
+    const int error = os::remove(path);
+    if (error != 0 && error != ENOENT) throw FileError(path, FileStep::Remove, error);
 }
 
 bool journalIsStill(const ArchiveFile& archive, const JournalIdentity& identity) {
-    struct stat info {};
-    return ::lstat(journalPath(archive).c_str(), &info) == 0 && info.st_dev == identity.device &&
-           info.st_ino == identity.inode;
+    os::Status info;
+    return os::statusOf(journalPath(archive), os::Links::Keep, info) == 0 && info.kind != os::Kind::Missing &&
+           info.device == identity.device && info.index == identity.inode;
 }
 
 JournalIdentity writeJournal(ArchiveFile& archive, const std::vector<JournalField>& fields) {
@@ -343,32 +328,32 @@ JournalIdentity writeJournal(ArchiveFile& archive, const std::vector<JournalFiel
     header.count = static_cast<std::uint32_t>(fields.size());
 
     const std::string path = journalPath(archive);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
+    os::File file;
+    if (const int error = os::File::createNew(path, file)) {
+        if (error == EEXIST)
             throw FileError(path, FileStep::Create,
                             "the journal of an unfinished save is there; close the file and open it again to put "
                             "back the bytes it keeps");
-        throw FileError(path, FileStep::Create, errno);
+        throw FileError(path, FileStep::Create, error);
     }
     JournalIdentity identity;
     try {
         // The records first, with a count of 0; once they are on the disk,
         // the count that makes them count.
-        writeAll(fd, bytes, 0, path);
-        syncJournal(fd, path);
-        writeAll(fd, encodeHeader(header), 0, path);
-        syncJournal(fd, path);
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) throw FileError(path, FileStep::Stat, errno);
-        identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+        writeAll(file, bytes, 0, path);
+        syncJournal(file, path);
+        writeAll(file, encodeHeader(header), 0, path);
+        syncJournal(file, path);
+        os::Status info;
+        if (const int error = file.status(info)) throw FileError(path, FileStep::Stat, error);
+        identity = {info.device, info.index};
         countCall(path, FileStep::Close);
-        if (::close(std::exchange(fd, -1)) != 0) throw FileError(path, FileStep::Close, errno);
+        if (const int error = file.close()) throw FileError(path, FileStep::Close, error);
         syncFolderUnlessUnsupported(folderOf(path));
     } catch (...) {
         // The archive is untouched: a journal begun is of no use to anyone.
-        if (fd >= 0) ::close(fd);
-        ::unlink(path.c_str());
+        file.close();
+        os::remove(path);
         throw;
     }
     return identity;

@@ -288,17 +288,16 @@ TEST_F(FileWriterFaults, AFolderSyncFailingAfterTheRenameIsToldApartFromAFailedW
     EXPECT_EQ(outcome.folderSyncFailure->errorNumber(), EIO);
 }
 
-// Holds an open file description lock on `path` as another writer at work does.
+// Holds the lock of `path` as another writer at work does.
 class HeldByAnotherWriter {
 public:
-    explicit HeldByAnotherWriter(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(tryLock(fd_, LockKind::Exclusive, path), LockAnswer::Held);
+    explicit HeldByAnotherWriter(const std::string& path) {
+        EXPECT_EQ(os::File::open(path, os::File::Mode::Write, file_), 0);
+        EXPECT_EQ(file_.tryLock(LockKind::Exclusive), LockAnswer::Held);
     }
-    ~HeldByAnotherWriter() { ::close(fd_); }
 
 private:
-    int fd_;
+    os::File file_;
 };
 
 TEST_F(FileWriterFaults, AStaleTemporaryFileIsRemovedAndALiveOneWaitedFor) {
