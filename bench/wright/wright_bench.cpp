@@ -10,6 +10,7 @@
 #include "questwright/fixtures/quest_fixtures.h"
 #include "questwright/quest_file.h"
 #include "questwright/record_text.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 
 #include <QTemporaryDir>
@@ -65,8 +66,8 @@ void writeBackAndForth(const std::string& pot, const std::string& there, const s
         reverse[i].source = entries[i].translation;
         reverse[i].translation = entries[i].source;
     }
-    po::writeCatalogue(there, "there", entries);
-    po::writeCatalogue(back, "back", reverse);
+    po::fixtures::writeCatalogue(there, "there", entries);
+    po::fixtures::writeCatalogue(back, "back", reverse);
 }
 
 // The three command benchmarks of a kind of file: export; import of

@@ -11,6 +11,7 @@
 #include "fileio/in_place_save.h"
 #include "fileio/rollback_journal.h"
 #include "fileio/write_faults.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 
 #include <cerrno>
@@ -297,7 +298,7 @@ TEST(WrightAfterACrash, TheImportSaysItRolledBackAndReachesTheTranslation) {
     std::vector<wright::po::Entry> entries = wright::po::readCatalogue(dir.file("maps.pot"));
     for (wright::po::Entry& e : entries)
         if (e.source.size() < kNameFieldSize - 2) e.translation = "N " + e.source;
-    wright::po::writeCatalogue(dir.file("maps.po"), "after a crash", entries);
+    wright::po::fixtures::writeCatalogue(dir.file("maps.po"), "after a crash", entries);
     ASSERT_EQ(runWright({"maps", "import", copy, dir.file("maps.po")}).status, 0);
 
     leaveJournal(path, mapNamesPatches(path), 4, true);

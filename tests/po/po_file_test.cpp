@@ -1,4 +1,5 @@
 #include "po/po_file.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "fileio/binary_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/installed_tool.h"
@@ -13,6 +14,9 @@
 namespace wright::po {
 namespace {
 
+using fixtures::catalogueText;
+using fixtures::writeCatalogue;
+using fixtures::writeTemplate;
 using wright::testing::readBytes;
 using wright::testing::toolInstalled;
 using wright::testing::TempDir;

@@ -8,6 +8,7 @@
 #include "arcwright/fixtures/archive_fixtures.h"
 #include "arcwright/monster_names.h"
 #include "pixwright/img_fixtures.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 #include "questwright/fixtures/quest_fixtures.h"
 
@@ -77,7 +78,7 @@ protected:
         std::vector<po::Entry> entries = po::readCatalogue(pot);
         EXPECT_FALSE(entries.empty());
         for (std::size_t i = 0; i < entries.size(); ++i) entries[i].translation = "T" + std::to_string(i);
-        po::writeCatalogue(dir.file("all.po"), "test", entries);
+        po::fixtures::writeCatalogue(dir.file("all.po"), "test", entries);
         return dir.file("all.po");
     }
     TempDir dir;
