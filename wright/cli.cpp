@@ -117,14 +117,6 @@ std::ostream& reportStream(Streams io, const std::string& output) {
     return output == "-" ? io.err : io.out;
 }
 
-std::string inNumber(std::size_t count, const std::string& one, const std::string& many) {
-    return count == 1 ? one : many;
-}
-
-std::string counted(std::size_t count, const std::string& one, const std::string& many) {
-    return std::to_string(count) + " " + inNumber(count, one, many);
-}
-
 std::string listing(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text = heading;
     const std::size_t shown = std::min(lines.size(), kListedProblems);

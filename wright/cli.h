@@ -6,6 +6,7 @@
 #include "wright/game_text.h"
 #include "wright/options.h"
 
+#include "common/counted.h"
 #include "fileio/file_writer.h"
 
 #include <iosfwd>
@@ -49,11 +50,6 @@ void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcom
 // the output itself is standard output.
 std::ostream& reportStream(Streams io, const std::string& output);
 
-// Of two words, the one a count takes: `one` for 1, `many` for any other
-// ("holds" or "hold", "is" or "are").
-std::string inNumber(std::size_t count, const std::string& one, const std::string& many);
-// A count and its noun in the number the count takes: "1 name", "3 names".
-std::string counted(std::size_t count, const std::string& one, const std::string& many);
 
 // Every list of problems a command prints is cut after this many lines: a
 // person reads the first ones and the count of the rest, not a flood.
