@@ -18,8 +18,8 @@ namespace wright::arcwright {
 // record through `view`. A record whose name cannot be a file name, or whose
 // file cannot be written, is reported and skipped; a record that the archive
 // holds only in part is written as far as it goes and the shortfall reported.
-void exportRegionRecords(MapsArchive& archive, int region, const std::string& folder, const Progress<const std::string&>& log,
-                         const LetterView& view);
+void exportRegionRecords(MapsArchive& archive, int region, const std::string& folder,
+                         const Progress<const std::string&>& log, const LetterView& view);
 
 // "Region5.map" for region 5.
 std::string regionMapFileName(int region);

@@ -60,8 +60,8 @@ std::size_t readPadded(BinaryFile& file, std::uint8_t* buffer, std::size_t n) {
     return n - got;
 }
 
-void reportShort(const Progress<LoadStep, const std::string&>& log, const std::string& name, std::size_t missing, const char* part,
-                 const char* consequence) {
+void reportShort(const Progress<LoadStep, const std::string&>& log, const std::string& name, std::size_t missing,
+                 const char* part, const char* consequence) {
     if (missing == 0) return;
     log(LoadStep::Note, name + " ends " + std::to_string(missing) + " bytes short of its " + part + ": " + consequence);
 }
@@ -137,7 +137,7 @@ void readPixels(BinaryFile& file, const std::string& name, std::size_t dataStart
 
 // The palette after the pixels, or the palette file's.
 void readPicturePalette(BinaryFile& file, const std::string& name, const std::string& palettePath,
-                           IMGPicture& picture, const Progress<LoadStep, const std::string&>& log) {
+                        IMGPicture& picture, const Progress<LoadStep, const std::string&>& log) {
     if (!picture.PalInFile) {
         readPalette(palettePath, picture.IMGPalette, log);
         return;
@@ -168,7 +168,8 @@ bool loadIMGWithPalette(IMGPicture& picture, const std::string& dir, const std::
         readPicturePalette(file, name, palettePath, fresh, log);
         file.close();
     } catch (const FileError& error) {
-        log(LoadStep::Stopped, std::string("Cannot ") + stepName(error.step()) + " " + error.path() + ": " + error.reason() + ".");
+        log(LoadStep::Stopped,
+            std::string("Cannot ") + stepName(error.step()) + " " + error.path() + ": " + error.reason() + ".");
         return false;
     }
     log(LoadStep::Completed, "IMG File load completed.");

@@ -27,7 +27,8 @@ constexpr int kLargestScale = 16;
 const std::string kPngHelp =
     "Usage: wright img png FILE.img -o OUT.png [--palette PAL] [--scale N]\n"
     "Writes the picture as an 8-bit indexed PNG. Its palette (PLTE) holds the\n"
-    "picture's " + std::to_string(pixwright::kPaletteEntries) + " colours in order, so every pixel keeps its palette index.\n"
+    "picture's " + std::to_string(pixwright::kPaletteEntries) +
+    " colours in order, so every pixel keeps its palette index.\n"
     "The colours are the picture's own palette when the file carries one, else\n"
     "PAL, else map.pal beside the picture. A picture that ends early is written\n"
     "with the missing pixels as index 0, and a note says how many bytes were missing.\n\n"

@@ -56,6 +56,25 @@ arcwright::MapsArchive openArchive(const std::string& path, Access access) {
     }
 }
 
+// The template entry of a region's location name `k`: its field's limit, and
+// whether a dungeon and the location record carry the name too.
+po::Entry locationEntry(const arcwright::RegionLoad& r, int region, std::size_t k, Letters letters) {
+    const std::string& name = r.names.names[k];
+    po::Entry entry;
+    entry.context = locationContext(region, k);
+    entry.source = showName(name, letters);
+    entry.extractedComment = std::string(r.placement.lines[k].empty() ? "No dungeon" : "Has a dungeon") +
+                             "; a field of " + std::to_string(arcwright::kNameFieldSize) + " bytes: at most " +
+                             std::to_string(arcwright::kLongestTypedName) + " characters.";
+    entry.flags = {"max-length:" + std::to_string(arcwright::kLongestTypedName)};
+    if (!keptRuns(entry.source, TextKind::Name).empty()) entry.flags.push_back(placeholdersFlag(TextKind::Name));
+    entry.reference = po::Reference{"MAPS.BSA/region-" + std::to_string(region), k};
+    if (r.locations.names[k] != name)
+        entry.extractedComment +=
+            "\nThe location record now names it \"" + showName(r.locations.names[k], letters) + "\".";
+    return entry;
+}
+
 void exportMaps(const Options& options, Streams io) {
     expectArguments(options, 1, "MAPS.BSA");
     const std::string& path = options.arguments[0];
@@ -74,24 +93,8 @@ void exportMaps(const Options& options, Streams io) {
             for (const std::string& problem : r.damage)
                 damage.push_back({"region " + std::to_string(region), "damaged record: " + problem});
             if (!r.damage.empty()) continue;
-            for (std::size_t k = 0; k < r.names.names.size(); ++k) {
-                const std::string& name = r.names.names[k];
-                if (name.empty()) continue;
-                po::Entry entry;
-                entry.context = locationContext(region, k);
-                entry.source = showName(name, letters);
-                entry.extractedComment = std::string(r.placement.lines[k].empty() ? "No dungeon" : "Has a dungeon") +
-                                         "; a field of " + std::to_string(arcwright::kNameFieldSize) +
-                                         " bytes: at most " + std::to_string(arcwright::kLongestTypedName) + " characters.";
-                entry.flags = {"max-length:" + std::to_string(arcwright::kLongestTypedName)};
-                if (!keptRuns(entry.source, TextKind::Name).empty())
-                    entry.flags.push_back(placeholdersFlag(TextKind::Name));
-                entry.reference = po::Reference{"MAPS.BSA/region-" + std::to_string(region), k};
-                if (r.locations.names[k] != name)
-                    entry.extractedComment +=
-                        "\nThe location record now names it \"" + showName(r.locations.names[k], letters) + "\".";
-                entries.push_back(std::move(entry));
-            }
+            for (std::size_t k = 0; k < r.names.names.size(); ++k)
+                if (!r.names.names[k].empty()) entries.push_back(locationEntry(r, region, k, letters));
         }
     } catch (const FileError& error) {
         throw Refused(error.what());

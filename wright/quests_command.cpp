@@ -274,7 +274,8 @@ void writeQuests(const std::string& dir, const std::vector<QuestFile>& quests, c
     } catch (const PartialWriteError& error) {
         const std::vector<std::string>& written = error.replaced();
         std::vector<std::string> notWritten(names.begin() + static_cast<std::ptrdiff_t>(written.size()), names.end());
-        std::vector<std::string> writtenNames(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(written.size()));
+        std::vector<std::string> writtenNames(names.begin(),
+                                              names.begin() + static_cast<std::ptrdiff_t>(written.size()));
         throw NotDurable(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
                          "\n  not yet in place (written beside them; the next run over the folder puts them in "
                          "place): " +

@@ -96,7 +96,8 @@ Encoded storedRecord(const std::string& translation, const std::string& source, 
         // conversion touches: its bytes are the typed text's.
         return {{}, error.message([letters](std::string_view quoted) { return toUtf8(quoted, codePageOf(letters)); })};
     }
-    if (std::optional<std::string> why = renderBackProblem(translation, questwright::showRecord(parsed, letters))) return {{}, why};
+    if (std::optional<std::string> why = renderBackProblem(translation, questwright::showRecord(parsed, letters)))
+        return {{}, why};
     return {std::move(parsed), std::nullopt};
 }
 
