@@ -80,8 +80,14 @@ std::string gameVariablePattern(MarkersRule markers) {
     std::string name = "[";
     for (const CharacterRange& range : kNameCharacters) name += std::string{range.first, '-', range.last};
     name += "]+";
-    if (markers == MarkersRule::Off) return std::string(1, kVariableMarker) + name;
-    return "[" + std::string(1, kVariableMarker) + std::string(kRuleMarkers) + "]" + name;
+    // The markers that open a variable, then its name.
+    std::string pattern(1, kVariableMarker);
+    if (markers == MarkersRule::On) {
+        pattern.append(kRuleMarkers);
+        pattern.insert(0, 1, '[');
+        pattern += ']';
+    }
+    return pattern + name;
 }
 
 void ConvertRusEng(std::string& text, RusEngDirection direction, MarkersRule markers) {

@@ -32,7 +32,10 @@ thread_local std::vector<std::string>* gProblems = nullptr;
 std::string place(const char* file, size_t line) {
     if (!file) return {};
     std::string where = file;
-    if (line != static_cast<size_t>(-1)) where += ":" + std::to_string(line);
+    if (line != static_cast<size_t>(-1)) {
+        where += ':';
+        where += std::to_string(line);
+    }
     return where + ": ";
 }
 

@@ -227,7 +227,10 @@ bool isLineTag(unsigned char byte) {
 std::string recordTagPattern() {
     // The display writes an argument in decimal, without a sign.
     std::string pattern = std::string(kArgumentTag) + "[0-9]+>";
-    for (const PlainTag& tag : kPlainTags) pattern += "|" + std::string(tag.text);
+    for (const PlainTag& tag : kPlainTags) {
+        pattern += '|';
+        pattern += tag.text;
+    }
     return pattern;
 }
 

@@ -24,7 +24,12 @@ std::string someOf(const std::vector<std::string>& items) {
 }
 
 std::string positionText(std::size_t at, std::size_t width) {
-    return "(" + std::to_string(at % width) + ", " + std::to_string(at / width) + ")";
+    std::string text = "(";
+    text += std::to_string(at % width);
+    text += ", ";
+    text += std::to_string(at / width);
+    text += ')';
+    return text;
 }
 
 std::string pixelCount(std::size_t count) {

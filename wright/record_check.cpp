@@ -36,10 +36,13 @@ std::string excerpt(std::string_view text, std::size_t at, std::size_t count) {
 std::optional<std::string> lookAlikeProblem(std::string_view text) {
     const std::optional<questwright::LookAlikeTag> tag = questwright::lookAlikeTag(text);
     if (!tag) return std::nullopt;
-    return "'" + std::string(tag->text) + "' is not a tag (" +
-           (tag->caseOnly ? "tags are written \"<0x\" and upper-case hexadecimal"
-                          : "the tags are <0xFB=n>, <0xFC>, <0xFD>, <0xFE> and <0xFF>") +
-           ") and would be stored as plain text";
+    std::string problem(tag->text);
+    problem.insert(0, 1, '\'');
+    problem += "' is not a tag (";
+    problem += tag->caseOnly ? "tags are written \"<0x\" and upper-case hexadecimal"
+                             : "the tags are <0xFB=n>, <0xFC>, <0xFD>, <0xFE> and <0xFF>";
+    problem += ") and would be stored as plain text";
+    return problem;
 }
 
 // Why the bytes of a translation would not show back as the translation, or

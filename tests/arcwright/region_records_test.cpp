@@ -110,7 +110,12 @@ TEST(DungeonPlacement, AComparisonIsByteForByte) {
 TEST(DungeonPlacement, ADungeonBeforeTheLocationOfTheOneBeforeItIsReported) {
     // The save hands the lines out in order: Oakford's dungeon would get "Sentinel".
     // The problem names the dungeon through the caller's view.
-    const LetterView view = [](std::string_view name) { return "[" + std::string(name) + "]"; };
+    const LetterView view = [](std::string_view name) {
+        std::string shown = "[";
+        shown += name;
+        shown += ']';
+        return shown;
+    };
     const DungeonPlacement placed = placeDungeons({"Sentinel", "Oakford"}, dungeonsNamed({"Oakford", "Sentinel"}), view);
     EXPECT_FALSE(placed.unmatched);
     ASSERT_TRUE(placed.problem);

@@ -44,7 +44,7 @@ std::vector<FieldPatch> mapNamesPatches(const std::string& path) {
     MapsArchive archive(path, Access::ReadOnly);
     const NamesLoad names = loadMapNames(archive, 0, kKeep);
     std::vector<std::string> lines = names.names;
-    for (std::string& line : lines) line.insert(0, "N");
+    for (std::string& line : lines) line.insert(0, 1, 'N');
     const SavePlan plan = planMapNamesSave(archive, 0, names.count, lines, kKeep);
     if (plan.refusal) throw std::runtime_error(*plan.refusal);
     return plan.patches;

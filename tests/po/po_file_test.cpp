@@ -190,7 +190,12 @@ TEST(PoTemplate, AFailedWriteLeavesTheOldFile) {
     const std::string existing = dir.file("old.pot");
     writeBytes(existing, "old");
     std::vector<Entry> entries;
-    for (int i = 0; i < 2000; ++i) entries.push_back({"c" + std::to_string(i), "source " + std::to_string(i), "", "", false, false});
+    for (int i = 0; i < 2000; ++i) {
+        std::string context = "c", source = "source ";
+        context += std::to_string(i);
+        source += std::to_string(i);
+        entries.push_back({context, source, "", "", false, false});
+    }
     try {
         const testing::FileSizeLimit limit(4096);
         writeTemplate(existing, "wright", entries);

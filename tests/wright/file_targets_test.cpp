@@ -77,7 +77,10 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<po::Entry> entries = po::readCatalogue(pot);
         EXPECT_FALSE(entries.empty());
-        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].translation = "T" + std::to_string(i);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].translation = std::to_string(i);
+            entries[i].translation.insert(0, 1, 'T');
+        }
         po::fixtures::writeCatalogue(dir.file("all.po"), "test", entries);
         return dir.file("all.po");
     }
