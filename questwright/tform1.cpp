@@ -2,6 +2,7 @@
 #include "questwright/tform1_private.h"
 
 #include "common/cyrillic_letters.h"
+#include "common/letter_views.h"
 #include "fileio/file_writer.h"
 #include "questwright/text_export.h"
 #include "ui/button_tag.h"
@@ -39,7 +40,7 @@ const QString kModifiedQuestion = QStringLiteral("Quest modified, do you want to
 
 // Record text quoted in a message, as the memo shows it.
 std::string memoView(std::string_view text) {
-    return ui::toQt(text).toStdString();
+    return toUtf8(text, CodePage::Windows1252);
 }
 
 void setApplicationTitle(const QString& title) {
@@ -236,9 +237,8 @@ bool TForm1::SavePrompt() {
 // ---- the record display ----------------------------------------------------
 
 QString TForm1::displayText(std::size_t index) const {
-    std::string text = RenderRecordText(RecordTable_[index].data, frenchLetters());
-    if (FixBox->isChecked()) ConvertRusEng(text, RusEngDirection::ToRus, MarkersRule::On);
-    return ui::toQt(text);
+    const RussianLetters russian = FixBox->isChecked() ? RussianLetters::Replace : RussianLetters::Keep;
+    return ui::toQt(displayRecordText(RecordTable_[index].data, frenchLetters(), russian));
 }
 
 void TForm1::ShowRecord() {
