@@ -17,4 +17,10 @@ std::string makeFixedField(std::string_view text, std::size_t width, FrenchLette
     return field;
 }
 
+std::optional<std::size_t> nameWithLineBreak(const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i].find_first_of("\r\n") != std::string::npos) return i;
+    return std::nullopt;
+}
+
 }  // namespace wright::arcwright

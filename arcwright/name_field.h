@@ -5,23 +5,22 @@
 // byte of the field, so it never changes a length and a zero stays a zero.
 
 #include "common/french_letters.h"
+#include "common/letter_views.h"
 
 #include <cstddef>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wright::arcwright {
-
-// How a caller shows a name (8-bit game text) inside a message: as UTF-8, in
-// the letters it shows names in. A message's own words and the file system's
-// paths and reasons are UTF-8 already; a name reaches a message only through
-// the view, so the two never mix.
-using NameView = std::function<std::string(std::string_view name)>;
 
 // The map archive's names: MAPNAMES, and the names inside the location and
 // dungeon records.
 inline constexpr std::size_t kNameFieldSize = 32;
+// The longest name a translator types into such a field: its last byte stays
+// the terminating zero.
+inline constexpr std::size_t kLongestTypedName = kNameFieldSize - 1;
 
 // The text of a field: with Replace each game code becomes its accented
 // letter; the name ends at the first zero byte or with the field.
@@ -32,6 +31,10 @@ std::string readFixedName(std::string_view field, FrenchLetters french);
 // no part of the name, the game never reads it, and the field is padded with
 // zeros.
 std::string makeFixedField(std::string_view text, std::size_t width, FrenchLetters french);
+
+// The first of the names that holds a line-break byte (CR or LF), or
+// nothing. A list that shows one name per line would show it as two.
+std::optional<std::size_t> nameWithLineBreak(const std::vector<std::string>& names);
 
 inline std::string readNameField(std::string_view field, FrenchLetters french) {
     return readFixedName(field.substr(0, kNameFieldSize), french);

@@ -33,8 +33,8 @@ std::optional<std::string> unusableFileName(const std::string& name) {
     return std::nullopt;
 }
 
-void exportRegionRecords(MapsArchive& archive, int region, const std::string& folder, const LogLine& log,
-                         const NameView& view) {
+void exportRegionRecords(MapsArchive& archive, int region, const std::string& folder,
+                         const Progress<const std::string&>& log, const LetterView& view) {
     std::vector<char> chunk(kCopyChunk);
     for (int slot = 0; slot < kSlotsPerRegion; ++slot) {
         const DirectoryEntry& entry = archive.entry(region, slot);

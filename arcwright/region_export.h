@@ -6,22 +6,20 @@
 
 #include "arcwright/maps_archive.h"
 #include "arcwright/name_field.h"
+#include "common/progress.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace wright::arcwright {
-
-using LogLine = std::function<void(const std::string& line)>;
 
 // Writes the four record files of the region into `folder` ("" for the
 // working directory), logging two lines per record, UTF-8, each naming its
 // record through `view`. A record whose name cannot be a file name, or whose
 // file cannot be written, is reported and skipped; a record that the archive
 // holds only in part is written as far as it goes and the shortfall reported.
-void exportRegionRecords(MapsArchive& archive, int region, const std::string& folder, const LogLine& log,
-                         const NameView& view);
+void exportRegionRecords(MapsArchive& archive, int region, const std::string& folder,
+                         const Progress<const std::string&>& log, const LetterView& view);
 
 // "Region5.map" for region 5.
 std::string regionMapFileName(int region);

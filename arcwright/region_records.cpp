@@ -82,7 +82,7 @@ void expectLoaded(std::vector<FieldPatch>& patches, const LoadedRecords& loaded)
 }
 
 DungeonPlacement placeDungeons(const std::vector<std::string>& locationNames, const NamesLoad& dungeons,
-                               const NameView& view) {
+                               const LetterView& view) {
     DungeonPlacement placement;
     placement.lines.assign(locationNames.size(), std::string());
     std::optional<std::size_t> previousLine;

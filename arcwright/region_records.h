@@ -59,7 +59,7 @@ struct DungeonPlacement {
     std::optional<std::string> problem;
 };
 DungeonPlacement placeDungeons(const std::vector<std::string>& locationNames, const NamesLoad& dungeons,
-                               const NameView& view);
+                               const LetterView& view);
 
 // The writes of one save, all checked before any is made; `refusal` says why
 // nothing may be written (a damaged record, or one that cannot be read).

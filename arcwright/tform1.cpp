@@ -2,7 +2,9 @@
 #include "arcwright/tform1_private.h"
 
 #include "arcwright/region_export.h"
+#include "arcwright/region_load.h"
 #include "common/cyrillic_letters.h"
+#include "common/letter_views.h"
 #include "fileio/file_writer.h"
 #include "fileio/in_place_save.h"
 #include "ui/button_tag.h"
@@ -30,12 +32,13 @@ namespace wright::arcwright {
 
 using wright::ui::CodePage;
 using wright::ui::fromQt;
+using wright::ui::systemText;
 using wright::ui::toQt;
 
 namespace {
 
 // A line may be typed up to one character short of the 32-byte field.
-constexpr int kLongestTypedLine = 31;
+constexpr int kLongestTypedLine = static_cast<int>(kLongestTypedName);
 
 QStringList toLines(const std::vector<std::string>& names) {
     QStringList lines;
@@ -50,31 +53,16 @@ QStringList listLines(const QListWidget* list) {
     return lines;
 }
 
-// A names list shows one name per line: a name holding a line-break byte
-// would stand as two lines there, and the save, which matches lines to fields
-// by position, would move every later name.
-std::optional<std::size_t> nameWithLineBreak(const std::vector<std::string>& names) {
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (names[i].find_first_of("\r\n") != std::string::npos) return i;
-    return std::nullopt;
-}
-
-// The archive core's messages: their words, the paths and the system's
-// reasons are UTF-8; a name in them came through mapsName.
-QString systemText(const std::string& message) {
-    return QString::fromUtf8(message);
-}
-
 // A name of the map archive inside a message, as the lists show it.
 std::string mapsName(std::string_view name) {
-    return toQt(name, CodePage::Windows1252).toStdString();
+    return wright::toUtf8(name, CodePage::Windows1252);
 }
 
 }  // namespace
 
 // ---- helpers ----
 
-FrenchLetters TForm1::french() const {
+FrenchLetters TForm1::frenchLetters() const {
     return CheckEchangeLettres->isChecked() ? FrenchLetters::Replace : FrenchLetters::Keep;
 }
 
@@ -190,17 +178,12 @@ void TForm1::RegionsChange() {
 }
 
 bool TForm1::LoadRegion() {
-    const int region = Regions->currentIndex();
     const QString text = regionText();
     // Saves are allowed only once every name of the region was read from
     // inside its record: a load that stops part way leaves them refused.
     regionSound_ = false;
-    bool damaged = false;
     const auto reportDamage = [&](const std::vector<std::string>& problems) {
-        for (const std::string& problem : problems) {
-            log(systemText("Damaged record: " + problem + "."));
-            damaged = true;
-        }
+        for (const std::string& problem : problems) log(systemText("Damaged record: " + problem + "."));
     };
 
     log(QStringLiteral("Loading 'Location Names' (MAPNAMES) Region %1...").arg(text));
@@ -217,35 +200,45 @@ bool TForm1::LoadRegion() {
         log(systemText(std::string("Region not loaded: ") + error.what() + "."));
         return true;
     }
-    const NamesLoad names = loadMapNames(*maps_, region, french());
-    loadedRegion_.keep(names);
-    mapNamesCount_ = names.count;
-    wright::ui::setMemoLines(LocationList, toLines(names.names));
-    reportDamage(names.problems);
-    if (const auto broken = nameWithLineBreak(names.names))
-        reportDamage({"MAPNAMES: name " + std::to_string(*broken) + " holds a line break, which the names list cannot show"});
-    startTimer1();
-    log(QStringLiteral("Location Names data Completed."));
-
-    log(QStringLiteral("Loading 'Location Record Data' (MAPPITEM) Region %1...").arg(text));
-    const NamesLoad locations = loadLocationNames(*maps_, region, mapNamesCount_, french());
-    loadedRegion_.keep(locations);
-    LocationRecordList->addItems(toLines(locations.names));
-    for (std::size_t k = 0; k < locations.names.size(); ++k) DungeonRecordList->addItem(QString());
-    reportDamage(locations.problems);
-    log(QStringLiteral("Location Record data Completed."));
-
-    log(QStringLiteral("Loading 'Dungeon Record Data' (MAPDITEM) Region %1...").arg(text));
-    const NamesLoad dungeons = loadDungeonNames(*maps_, region, french());
-    loadedRegion_.keep(dungeons);
+    RegionLoadProgress progress;
+    progress.reading = [&](RegionRecord record) {
+        if (record == RegionRecord::Locations)
+            log(QStringLiteral("Loading 'Location Record Data' (MAPPITEM) Region %1...").arg(text));
+        if (record == RegionRecord::Dungeons)
+            log(QStringLiteral("Loading 'Dungeon Record Data' (MAPDITEM) Region %1...").arg(text));
+    };
+    progress.read = [&](RegionRecord record, const RegionLoad& load, const std::vector<std::string>& damage) {
+        switch (record) {
+        case RegionRecord::MapNames:
+            loadedRegion_.keep(load.names);
+            mapNamesCount_ = load.names.count;
+            wright::ui::setMemoLines(LocationList, toLines(load.names.names));
+            reportDamage(damage);
+            startTimer1();
+            log(QStringLiteral("Location Names data Completed."));
+            break;
+        case RegionRecord::Locations:
+            loadedRegion_.keep(load.locations);
+            LocationRecordList->addItems(toLines(load.locations.names));
+            for (std::size_t k = 0; k < load.locations.names.size(); ++k) DungeonRecordList->addItem(QString());
+            reportDamage(damage);
+            log(QStringLiteral("Location Record data Completed."));
+            break;
+        case RegionRecord::Dungeons:
+            loadedRegion_.keep(load.dungeons);
+            reportDamage(damage);
+            for (std::size_t j = 0; j < load.placement.lines.size(); ++j)
+                if (!load.placement.lines[j].empty())
+                    DungeonRecordList->item(static_cast<int>(j))->setText(toQt(load.placement.lines[j]));
+            break;
+        }
+    };
+    const RegionLoad load =
+        loadRegion(*maps_, Regions->currentIndex(), frenchLetters(), mapsName, LineBreakNames::Damage, progress);
     reading.reset();
-    reportDamage(dungeons.problems);
-    const DungeonPlacement placement = placeDungeons(locations.names, dungeons, mapsName);
-    if (placement.problem) reportDamage({*placement.problem});
-    for (std::size_t j = 0; j < placement.lines.size(); ++j)
-        if (!placement.lines[j].empty()) DungeonRecordList->item(static_cast<int>(j))->setText(toQt(placement.lines[j]));
-    if (placement.unmatched) {
-        log(QStringLiteral("Incorrect dungeon : ") + toQt(dungeons.names[*placement.unmatched], CodePage::Windows1252));
+    if (load.placement.unmatched) {
+        log(QStringLiteral("Incorrect dungeon : ") +
+            toQt(load.dungeons.names[*load.placement.unmatched], CodePage::Windows1252));
         dialogs_.inform(this, QStringLiteral("Incorrect file"),
                         QStringLiteral("The dungeon indicated in Log panel has no equivalent name in MAPP"),
                         wright::ui::MessageIcon::None);
@@ -253,7 +246,7 @@ bool TForm1::LoadRegion() {
         return false;
     }
     log(QStringLiteral("Dungeon Record data Completed."));
-    regionSound_ = !damaged;
+    regionSound_ = load.sound();
     return true;
 }
 
@@ -337,7 +330,7 @@ void TForm1::SaveMapnames() {
     }
     const auto bytes = encodeLines(lines, what, QStringLiteral("names list"), CodePage::Windows1252);
     if (!bytes) return;
-    SavePlan plan = planMapNamesSave(*maps_, Regions->currentIndex(), mapNamesCount_, *bytes, french());
+    SavePlan plan = planMapNamesSave(*maps_, Regions->currentIndex(), mapNamesCount_, *bytes, frenchLetters());
     if (plan.refusal) {
         log(systemText("MapNames not saved: " + *plan.refusal + "."));
         return;
@@ -368,8 +361,8 @@ void TForm1::SaveMapPItem() {
                                           CodePage::Windows1252);
     if (!dungeonLines) return;
     // Both records are checked before the first name is written.
-    const SavePlan locations = planLocationSave(*maps_, region, mapNamesCount_, *locationLines, french());
-    const SavePlan dungeons = planDungeonSave(*maps_, region, *dungeonLines, french());
+    const SavePlan locations = planLocationSave(*maps_, region, mapNamesCount_, *locationLines, frenchLetters());
+    const SavePlan dungeons = planDungeonSave(*maps_, region, *dungeonLines, frenchLetters());
     for (const SavePlan* plan : {&locations, &dungeons}) {
         if (plan->refusal) {
             log(systemText("MAPPITEM and MAPDITEM not saved: " + *plan->refusal + "."));
@@ -478,7 +471,7 @@ void TForm1::OpenMonster() {
         return;
     }
     std::vector<std::string> names;
-    for (const std::string& field : fields) names.push_back(readFixedName(field, french()));
+    for (const std::string& field : fields) names.push_back(readFixedName(field, frenchLetters()));
     if (const auto broken = nameWithLineBreak(names)) {
         log(QStringLiteral("MONSTER.BSA not opened: monster name %1 holds a line break, which the monster list cannot show.")
                 .arg(*broken));
@@ -505,7 +498,7 @@ void TForm1::SaveMonster() {
     for (int i = 0; i < kMonsterCount; ++i) lines << wright::ui::memoLine(MonstersList, i);
     const auto bytes = encodeLines(lines, QStringLiteral("Monster Names"), QStringLiteral("monster list"), monsterPage_);
     if (!bytes) return;
-    const std::vector<FieldPatch> patches = monster_->savePatches(*bytes, french(), &loadedMonsterFields_);
+    const std::vector<FieldPatch> patches = monster_->savePatches(*bytes, frenchLetters(), &loadedMonsterFields_);
     try {
         writePatches(monster_->file(), patches);
     } catch (const SaveError& error) {

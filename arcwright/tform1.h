@@ -80,9 +80,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps that build the controls, one a part of the window design.
     void buildTopStrip();
     void buildMapsPage();
+    void buildRecordPages();
+    void buildNamesPage();
     void buildMonsterPage();
+    void buildLog();
+    void buildTimer();
     void setTabOrder();
 
     // The three phases; false when the archive was found damaged and the
@@ -94,7 +99,7 @@ private:
     bool SaveMapDItem(InPlaceSave& save);
     void startTimer1();
 
-    FrenchLetters french() const;
+    FrenchLetters frenchLetters() const;
     QString regionText() const;
     void log(const QString& line);
     std::optional<QString> askArchive();

@@ -1,5 +1,7 @@
 #include "common/cyrillic_letters.h"
 
+#include "common/tag_shape.h"
+
 namespace wright {
 namespace {
 
@@ -23,7 +25,6 @@ struct Substitutions {
 
 constexpr Substitutions kSubstitutions;
 
-constexpr std::string_view kTagStart = "<0x";
 // "%" always marks a variable; "_" and "=" only with the markers rule.
 constexpr char kVariableMarker = '%';
 constexpr std::string_view kRuleMarkers = "_=";
@@ -49,10 +50,7 @@ bool isMarker(char c, MarkersRule markers) {
 
 std::optional<ProtectedRun> protectedRunAt(std::string_view text, std::size_t at, MarkersRule markers) {
     if (at >= text.size()) return std::nullopt;
-    if (text.substr(at, kTagStart.size()) == kTagStart) {
-        const std::size_t close = text.find('>', at + 1);
-        return ProtectedRun{ProtectedRun::Kind::Tag, at, close == std::string_view::npos ? text.size() : close + 1};
-    }
+    if (opensTag(text, at)) return ProtectedRun{ProtectedRun::Kind::Tag, at, tagEnd(text, at)};
     if (!isMarker(text[at], markers)) return std::nullopt;
     std::size_t end = at + 1;
     while (end < text.size() && isNameCharacter(static_cast<unsigned char>(text[end]))) ++end;
@@ -61,7 +59,7 @@ std::optional<ProtectedRun> protectedRunAt(std::string_view text, std::size_t at
 
 std::vector<std::string_view> gameVariables(std::string_view text, MarkersRule markers) {
     // Only a tag's "<" and the markers can start a run.
-    std::string starts{kTagStart.front(), kVariableMarker};
+    std::string starts{kTagOpening.front(), kVariableMarker};
     if (markers == MarkersRule::On) starts += kRuleMarkers;
     std::vector<std::string_view> variables;
     std::size_t i = 0;
@@ -82,8 +80,14 @@ std::string gameVariablePattern(MarkersRule markers) {
     std::string name = "[";
     for (const CharacterRange& range : kNameCharacters) name += std::string{range.first, '-', range.last};
     name += "]+";
-    if (markers == MarkersRule::Off) return std::string(1, kVariableMarker) + name;
-    return "[" + std::string(1, kVariableMarker) + std::string(kRuleMarkers) + "]" + name;
+    // The markers that open a variable, then its name.
+    std::string pattern(1, kVariableMarker);
+    if (markers == MarkersRule::On) {
+        pattern.append(kRuleMarkers);
+        pattern.insert(0, 1, '[');
+        pattern += ']';
+    }
+    return pattern + name;
 }
 
 void ConvertRusEng(std::string& text, RusEngDirection direction, MarkersRule markers) {

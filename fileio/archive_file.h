@@ -69,7 +69,6 @@ public:
     // The file itself, links followed.
     const std::string& realPath() const { return realPath_; }
     Access access() const { return access_; }
-    bool isOpen() const { return file_.isOpen(); }
 
     std::int64_t size();
     // The number of names (hard links) the file has now.

@@ -1,5 +1,6 @@
 #include "fileio/file_writer.h"
 
+#include "common/counted.h"
 #include "fileio/little_endian.h"
 #include "fileio/write_faults.h"
 
@@ -218,10 +219,6 @@ std::string listed(const std::vector<std::string>& names) {
     return out;
 }
 
-std::string plural(std::size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // The set record of `folder`, if one is there: finished when its writer is
 // gone and it is whole, removed when torn. Lines that say what was done.
 std::vector<std::string> settleSetRecord(const std::string& folder) {
@@ -245,7 +242,7 @@ std::vector<std::string> settleSetRecord(const std::string& folder) {
     std::vector<std::string> notes;
     if (entries) {
         const std::vector<std::string> renamed = finishSet(*entries, record);
-        notes.push_back(folder + ": the interrupted write of a set of " + plural(entries->size(), "file", "files") +
+        notes.push_back(folder + ": the interrupted write of a set of " + counted(entries->size(), "file", "files") +
                         " was finished" + (renamed.empty() ? "" : " (" + listed(renamed) + " put in place)") + ".");
     }
     if (const int error = injected()) throw FileError(record, FileStep::Remove, error);
@@ -686,7 +683,7 @@ std::vector<std::string> finishInterruptedWrites(const std::string& folder) {
     std::vector<std::string> unjudged;
     const std::vector<std::string> removed = removeStaleTemporaries(folder, unjudged);
     if (!removed.empty())
-        notes.push_back(folder + ": " + plural(removed.size(), "temporary file", "temporary files") +
+        notes.push_back(folder + ": " + counted(removed.size(), "temporary file", "temporary files") +
                         " left by an interrupted write removed (" + listed(removed) + ").");
     for (const std::string& why : unjudged) notes.push_back(why + "; it is left as it is.");
     return notes;

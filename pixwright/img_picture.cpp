@@ -57,8 +57,8 @@ std::size_t readPadded(BinaryFile& file, std::uint8_t* buffer, std::size_t n) {
     return n - got;
 }
 
-void reportShort(const LogSink& log, const std::string& name, std::size_t missing, const char* part,
-                 const char* consequence) {
+void reportShort(const Progress<LoadStep, const std::string&>& log, const std::string& name, std::size_t missing,
+                 const char* part, const char* consequence) {
     if (missing == 0) return;
     log(LoadStep::Note, name + " ends " + std::to_string(missing) + " bytes short of its " + part + ": " + consequence);
 }
@@ -69,7 +69,7 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void readPalette(const std::string& palettePath, Palette& palette, const LogSink& log) {
+void readPalette(const std::string& palettePath, Palette& palette, const Progress<LoadStep, const std::string&>& log) {
     BinaryFile pal = openForReading(palettePath);
     // Bytes after the first 768 are not part of the palette.
     reportShort(log, fileNameOf(palettePath), readPadded(pal, palette.data(), palette.size()), "palette",
@@ -80,12 +80,73 @@ void readPalette(const std::string& palettePath, Palette& palette, const LogSink
 }  // namespace
 
 bool LoadIMG(IMGPicture& picture, const std::string& dir, const std::string& name, const std::string& palDir,
-             const LogSink& log) {
+             const Progress<LoadStep, const std::string&>& log) {
     return loadIMGWithPalette(picture, dir, name, joinPath(palDir, kPaletteFileName), log);
 }
 
+namespace {
+
+// Width, height, data size and palette source, from the length alone or from
+// the header. Gives where the pixel data starts.
+std::size_t readCharacteristics(BinaryFile& file, const std::string& name, IMGPicture& picture,
+                                const Progress<LoadStep, const std::string&>& log) {
+    if (const std::optional<KnownIMGSize> known = IdentifyIMG(picture.IMGFileSize)) {
+        picture.IMGWidth = known->width;
+        picture.IMGHeight = known->height;
+        picture.IMGDataSize = known->dataSize;
+        picture.PalInFile = known->palette == PaletteSource::InFile;
+        return 0;
+    }
+    std::array<std::uint8_t, kIMGHeaderSize> bytes{};
+    file.seek(0);
+    reportShort(log, name, readPadded(file, bytes.data(), bytes.size()), "header", "the missing header bytes are 0.");
+    const IMGHeader header = IMGHeader::parse(bytes);
+    picture.IMGWidth = header.width;
+    picture.IMGHeight = header.height;
+    picture.IMGDataSize = header.dataSize;
+    picture.PalInFile = false;
+    return kIMGHeaderSize;
+}
+
+// Why the picture is not drawn, or nothing: a side that doubled passes what
+// the viewer draws.
+std::optional<std::string> tooLargeToDraw(const IMGPicture& picture) {
+    if (2 * int{picture.IMGWidth} <= kMaxSurfaceSide && 2 * int{picture.IMGHeight} <= kMaxSurfaceSide)
+        return std::nullopt;
+    return "The picture is " + std::to_string(picture.IMGWidth) + " x " + std::to_string(picture.IMGHeight) +
+           " pixels: at twice its size it exceeds " + std::to_string(kMaxSurfaceSide) +
+           " pixels on a side and is not drawn.";
+}
+
+void readPixels(BinaryFile& file, const std::string& name, std::size_t dataStart, IMGPicture& picture,
+                const Progress<LoadStep, const std::string&>& log) {
+    picture.IMGData.assign(picture.IMGDataSize, 0);
+    log(LoadStep::ReadingPixels, "Read image data...");
+    file.seek(static_cast<std::int64_t>(dataStart));
+    reportShort(log, name, readPadded(file, picture.IMGData.data(), picture.IMGData.size()), "pixel data",
+                "the missing pixels are index 0.");
+    if (picture.IMGDataSize >= picture.pixelCount()) return;
+    log(LoadStep::Note, "The header gives " + std::to_string(picture.IMGDataSize) + " bytes of pixel data for " +
+                            std::to_string(picture.IMGWidth) + " x " + std::to_string(picture.IMGHeight) +
+                            " pixels: the other " + std::to_string(picture.pixelCount() - picture.IMGDataSize) +
+                            " pixels are index 0.");
+}
+
+// The palette after the pixels, or the palette file's.
+void readPicturePalette(BinaryFile& file, const std::string& name, const std::string& palettePath,
+                        IMGPicture& picture, const Progress<LoadStep, const std::string&>& log) {
+    if (!picture.PalInFile) {
+        readPalette(palettePath, picture.IMGPalette, log);
+        return;
+    }
+    reportShort(log, name, readPadded(file, picture.IMGPalette.data(), picture.IMGPalette.size()), "palette",
+                "the missing palette entries are 0.");
+}
+
+}  // namespace
+
 bool loadIMGWithPalette(IMGPicture& picture, const std::string& dir, const std::string& name,
-                        const std::string& palettePath, const LogSink& log) {
+                        const std::string& palettePath, const Progress<LoadStep, const std::string&>& log) {
     log(LoadStep::Opening, "Loading File " + name + " ...");
     // Everything is read into a fresh picture: a load that stops keeps the
     // picture shown before it.
@@ -95,59 +156,49 @@ bool loadIMGWithPalette(IMGPicture& picture, const std::string& dir, const std::
         fresh.IMGFileSize = file.size();
         log(LoadStep::Measured, "Image size: " + std::to_string(fresh.IMGFileSize) + " bytes");
         log(LoadStep::Identifying, "Load Image Characteristics...");
-
-        std::size_t dataStart = 0;
-        if (const std::optional<KnownIMGSize> known = IdentifyIMG(fresh.IMGFileSize)) {
-            fresh.IMGWidth = known->width;
-            fresh.IMGHeight = known->height;
-            fresh.IMGDataSize = known->dataSize;
-            fresh.PalInFile = known->palette == PaletteSource::InFile;
-        } else {
-            std::array<std::uint8_t, kIMGHeaderSize> bytes{};
-            file.seek(0);
-            reportShort(log, name, readPadded(file, bytes.data(), bytes.size()), "header",
-                        "the missing header bytes are 0.");
-            const IMGHeader header = IMGHeader::parse(bytes);
-            fresh.IMGWidth = header.width;
-            fresh.IMGHeight = header.height;
-            fresh.IMGDataSize = header.dataSize;
-            fresh.PalInFile = false;
-            dataStart = kIMGHeaderSize;
-        }
-
-        if (2 * int{fresh.IMGWidth} > kMaxSurfaceSide || 2 * int{fresh.IMGHeight} > kMaxSurfaceSide) {
-            log(LoadStep::Stopped, "The picture is " + std::to_string(fresh.IMGWidth) + " x " +
-                                       std::to_string(fresh.IMGHeight) + " pixels: at twice its size it exceeds " +
-                                       std::to_string(kMaxSurfaceSide) + " pixels on a side and is not drawn.");
+        const std::size_t dataStart = readCharacteristics(file, name, fresh, log);
+        if (const std::optional<std::string> why = tooLargeToDraw(fresh)) {
+            log(LoadStep::Stopped, *why);
             return false;
         }
-
-        fresh.IMGData.assign(fresh.IMGDataSize, 0);
-        log(LoadStep::ReadingPixels, "Read image data...");
-        file.seek(static_cast<std::int64_t>(dataStart));
-        reportShort(log, name, readPadded(file, fresh.IMGData.data(), fresh.IMGData.size()), "pixel data",
-                    "the missing pixels are index 0.");
-        if (fresh.IMGDataSize < fresh.pixelCount()) {
-            log(LoadStep::Note, "The header gives " + std::to_string(fresh.IMGDataSize) + " bytes of pixel data for " +
-                                    std::to_string(fresh.IMGWidth) + " x " + std::to_string(fresh.IMGHeight) +
-                                    " pixels: the other " + std::to_string(fresh.pixelCount() - fresh.IMGDataSize) +
-                                    " pixels are index 0.");
-        }
-
-        if (fresh.PalInFile) {
-            reportShort(log, name, readPadded(file, fresh.IMGPalette.data(), fresh.IMGPalette.size()), "palette",
-                        "the missing palette entries are 0.");
-        } else {
-            readPalette(palettePath, fresh.IMGPalette, log);
-        }
+        readPixels(file, name, dataStart, fresh, log);
+        readPicturePalette(file, name, palettePath, fresh, log);
         file.close();
     } catch (const FileError& error) {
-        log(LoadStep::Stopped, std::string("Cannot ") + stepName(error.step()) + " " + error.path() + ": " + error.reason() + ".");
+        log(LoadStep::Stopped,
+            std::string("Cannot ") + stepName(error.step()) + " " + error.path() + ": " + error.reason() + ".");
         return false;
     }
     log(LoadStep::Completed, "IMG File load completed.");
     picture = std::move(fresh);
     return true;
+}
+
+std::size_t pixelDataOffset(const IMGPicture& picture) {
+    return IdentifyIMG(picture.IMGFileSize) ? 0 : kIMGHeaderSize;
+}
+
+std::size_t pixelDataShortfall(const IMGPicture& picture, std::size_t fileSize) {
+    const std::size_t needed = pixelDataOffset(picture) + picture.IMGDataSize;
+    return fileSize < needed ? needed - fileSize : 0;
+}
+
+PixelsWrittenBack writeBackPixels(std::string_view file, const IMGPicture& picture,
+                                  const std::vector<std::uint8_t>& pixels) {
+    if (pixelDataShortfall(picture, file.size()) > 0)
+        throw std::invalid_argument("the file ends before its pixel data");
+    if (pixels.size() != picture.pixelCount()) throw std::invalid_argument("not one index for each pixel");
+    PixelsWrittenBack result{std::string(file), 0};
+    const std::size_t dataStart = pixelDataOffset(picture);
+    const std::size_t held = std::min<std::size_t>(picture.IMGDataSize, pixels.size());
+    for (std::size_t i = 0; i < held; ++i) {
+        char& byte = result.file[dataStart + i];
+        const char pixel = static_cast<char>(pixels[i]);
+        if (byte == pixel) continue;
+        byte = pixel;
+        ++result.changed;
+    }
+    return result;
 }
 
 DisplayColor PalToColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {

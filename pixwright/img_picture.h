@@ -11,12 +11,14 @@
 // Nothing here knows of widgets: a picture is drawn onto a plain buffer of
 // 32-bit pixels, which the window wraps in its own image.
 
+#include "common/progress.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace wright::pixwright {
@@ -98,7 +100,8 @@ struct IMGPicture {
     std::uint8_t index(std::size_t column, std::size_t row) const;
 };
 
-// What a load reports on its way, in order, each with its line for the log.
+// What a load reports on its way, in order, each with its line for the log:
+// the load's progress is a Progress<LoadStep, const std::string&>.
 enum class LoadStep {
     Opening,          // "Loading File <name> ..."
     Measured,         // "Image size: <n> bytes"
@@ -109,9 +112,6 @@ enum class LoadStep {
     Stopped,          // why the load stops; the last line, and the load returns false
 };
 
-// Receives a load's steps, one whole line per call.
-using LogSink = std::function<void(LoadStep step, const std::string& line)>;
-
 // Reads dir/name into picture, taking the palette from the file or from
 // palDir/map.pal, and reports each step to log (see LoadStep).
 // A file that ends early loads with the missing pixels and palette entries 0
@@ -120,13 +120,35 @@ using LogSink = std::function<void(LoadStep step, const std::string& line)>;
 // the system's reason) or when the doubled picture would be too large to draw.
 // Both files are only ever read.
 bool LoadIMG(IMGPicture& picture, const std::string& dir, const std::string& name, const std::string& palDir,
-             const LogSink& log);
+             const Progress<LoadStep, const std::string&>& log);
 
 // As LoadIMG, but a picture that does not carry its palette takes the first
 // 768 bytes of the palette file at palettePath (a short palette file is
 // reported under its own file name). LoadIMG is this with palDir/map.pal.
 bool loadIMGWithPalette(IMGPicture& picture, const std::string& dir, const std::string& name,
-                        const std::string& palettePath, const LogSink& log);
+                        const std::string& palettePath, const Progress<LoadStep, const std::string&>& log);
+
+// Where the pixel data starts in the picture's file: at byte 0 for a kind
+// known by its length, after the header for any other.
+std::size_t pixelDataOffset(const IMGPicture& picture);
+
+// The bytes of the file a picture was loaded from, with its pixel data
+// replaced by `pixels` (one index per pixel, row-major, the picture's width
+// by its height); the header, the palette and every other byte stay as they
+// were. Only the IMGDataSize bytes the file holds for pixels are written:
+// pixels past them have no place in the file. Throws std::invalid_argument
+// when the file is shorter than its pixel data (pixelDataShortfall) or the
+// pixels are not the picture's count.
+struct PixelsWrittenBack {
+    std::string file;
+    std::size_t changed = 0;  // pixels whose index differs from the file's
+};
+PixelsWrittenBack writeBackPixels(std::string_view file, const IMGPicture& picture,
+                                  const std::vector<std::uint8_t>& pixels);
+
+// How many bytes of its pixel data a file of `fileSize` bytes lacks; 0 when
+// it holds them all. A picture that ends early takes no pixels back.
+std::size_t pixelDataShortfall(const IMGPicture& picture, std::size_t fileSize);
 
 // A palette entry as 8-bit display colour: each component shifted left by two
 // bits, keeping the low eight bits (63 -> 252, 64 -> 0, 65 -> 4).

@@ -3,6 +3,7 @@
 #include "pixwright/picture_canvas.h"
 #include "ui/dialogs.h"
 #include "ui/local_path.h"
+#include "ui/log_panel.h"
 #include "ui/wright_application.h"
 
 #include <QDir>
@@ -15,6 +16,16 @@
 #include <utility>
 
 namespace wright::pixwright {
+namespace {
+
+// DrawIMG2x paints each pixel of a picture as a 2 x 2 block.
+constexpr int kDrawScale = 2;
+
+QSize drawnSize(const IMGPicture& picture) {
+    return {kDrawScale * int{picture.IMGWidth}, kDrawScale * int{picture.IMGHeight}};
+}
+
+}  // namespace
 
 void TForm1::BSelectDirClick() {
     const std::optional<QString> chosen =
@@ -46,11 +57,11 @@ void TForm1::IMGListClick() {
     if (name == IMGName && !firstOfNewFolder) return;
 
     IMGName = name;
-    log_.clear();
+    log_->clear();
     IMGPicture loaded;
     std::optional<QImage> surface;
     if (LoadIMG(loaded, ui::localPath(IMGDir), ui::localPath(IMGName), ui::localPath(PalDir),
-                [this](LoadStep, const std::string& line) { log_.appendLine(QString::fromUtf8(line)); }))
+                [this](LoadStep, const std::string& line) { log_->appendLine(QString::fromUtf8(line)); }))
         surface = drawDoubled(loaded);
     if (!surface) {
         // The picture, the caption and the titles of the last load stay. The
@@ -62,17 +73,17 @@ void TForm1::IMGListClick() {
     picture_ = std::move(loaded);
     setWindowTitle(QStringLiteral("QAR2: Harrowmere IMG Files Editor {") + IMGName + QStringLiteral("}"));
     if (auto* app = ui::WrightApplication::instance()) app->setTitle(QStringLiteral("{") + IMGName + QStringLiteral("}"));
-    Image->setImage(QSize(2 * int{picture_.IMGWidth}, 2 * int{picture_.IMGHeight}), std::move(*surface));
+    Image->setImage(drawnSize(picture_), std::move(*surface));
 }
 
 std::optional<QImage> TForm1::drawDoubled(const IMGPicture& picture) {
     // A surface of exactly twice the picture, made for it alone; an empty
     // picture has none to draw on.
-    const QSize size(2 * int{picture.IMGWidth}, 2 * int{picture.IMGHeight});
+    const QSize size = drawnSize(picture);
     if (size.isEmpty()) return QImage();
     QImage surface(size, QImage::Format_RGB32);
     if (surface.isNull()) {
-        log_.appendLine(QStringLiteral("Not enough memory to draw %1 x %2 pixels.").arg(size.width()).arg(size.height()));
+        log_->appendLine(QStringLiteral("Not enough memory to draw %1 x %2 pixels.").arg(size.width()).arg(size.height()));
         return std::nullopt;
     }
     DrawIMG2x(picture, PixelSurface{surface.bits(), surface.width(), surface.height(), surface.bytesPerLine()});

@@ -1,17 +1,24 @@
 #pragma once
 // Pixwright's window: a button that chooses a folder, the folder's *.img
 // pictures down the left, the selected picture at twice its size in a
-// scrolling area, and the log of each load along the bottom.
+// scrolling area, and the log of each load along the bottom. Data flows one
+// way per operation: a handler reads the chosen folder or the selected entry
+// from the controls, hands the paths to the picture core (LoadIMG, which
+// reads the picture and the palette it needs), has the core draw the picture
+// at twice its size (DrawIMG2x) on a surface the window owns, and puts the
+// surface into Image and the core's load lines into the Log. The core never
+// sees a widget; the window never reads a picture's bytes. Paths cross to the
+// core only through ui/local_path.
 // The controls are built from the window design in tform1_controls.cpp; the
 // handlers, one method each, are in tform1.cpp.
 
 #include "pixwright/img_picture.h"
-#include "ui/log_panel.h"
 
 #include <QImage>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QFrame;
@@ -22,7 +29,8 @@ class QToolButton;
 
 namespace wright::ui {
 class Dialogs;
-}
+class LogPanel;
+}  // namespace wright::ui
 
 namespace wright::pixwright {
 
@@ -33,6 +41,7 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Chooses a folder; a folder other than the listed one is listed and its
     // first picture shown.
@@ -49,7 +58,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    // The steps that build the controls, one a part of the window design,
+    // and the layout that holds them.
+    void buildCommandStrip();
+    void buildPictureList();
+    void buildPicturePanel();
+    void buildLog();
+    void layOutControls();
     // The picture at twice its size, or nothing when no surface can be had.
     std::optional<QImage> drawDoubled(const IMGPicture& picture);
     void listClicked();
@@ -65,7 +80,7 @@ private:
     PictureCanvas* Image = nullptr;
     QFrame* Panel3 = nullptr;
     QPlainTextEdit* Log = nullptr;
-    ui::LogPanel log_;
+    std::unique_ptr<ui::LogPanel> log_;
 
     QString IMGName;               // the picture shown, without its folder
     QString IMGDir = QStringLiteral(".");  // never equal to a chosen folder's absolute path

@@ -1,4 +1,5 @@
 #include "po/po_file.h"
+#include "po/po_file_private.h"
 
 #include "fileio/file_writer.h"
 
@@ -31,7 +32,10 @@ thread_local std::vector<std::string>* gProblems = nullptr;
 std::string place(const char* file, size_t line) {
     if (!file) return {};
     std::string where = file;
-    if (line != static_cast<size_t>(-1)) where += ":" + std::to_string(line);
+    if (line != static_cast<size_t>(-1)) {
+        where += ':';
+        where += std::to_string(line);
+    }
     return where + ": ";
 }
 
@@ -469,23 +473,16 @@ std::string withFlags(const std::string& rendered, const std::vector<Entry>& ent
 
 }  // namespace
 
+std::string catalogueBytes(const std::string& projectId, const std::vector<Entry>& entries, CatalogueForm form,
+                           const std::string& sourceLanguage) {
+    const bool isTemplate = form == CatalogueForm::Template;
+    const std::string what = isTemplate ? "the template" : "the catalogue";
+    return withFlags(render(buildCatalogue(projectId, entries, isTemplate, sourceLanguage).get(), what), entries, what);
+}
+
 std::string templateText(const std::string& projectId, const std::vector<Entry>& entries,
                          const std::string& sourceLanguage) {
-    return withFlags(render(buildCatalogue(projectId, entries, true, sourceLanguage).get(), "the template"), entries,
-                     "the template");
-}
-
-std::string catalogueText(const std::string& projectId, const std::vector<Entry>& entries) {
-    return withFlags(render(buildCatalogue(projectId, entries, false).get(), "the catalogue"), entries,
-                     "the catalogue");
-}
-
-void writeTemplate(const std::string& path, const std::string& projectId, const std::vector<Entry>& entries) {
-    writeWholeFile(path, templateText(projectId, entries));
-}
-
-void writeCatalogue(const std::string& path, const std::string& projectId, const std::vector<Entry>& entries) {
-    writeWholeFile(path, catalogueText(projectId, entries));
+    return catalogueBytes(projectId, entries, CatalogueForm::Template, sourceLanguage);
 }
 
 }  // namespace wright::po

@@ -82,13 +82,5 @@ inline constexpr const char* kDefaultSourceLanguage = "en";
 // then the entries with empty translations. Throws PoError.
 std::string templateText(const std::string& projectId, const std::vector<Entry>& entries,
                          const std::string& sourceLanguage = kDefaultSourceLanguage);
-// A translated catalogue's bytes: the entries with their translations and
-// fuzzy marks (for tools that fill in a template).
-std::string catalogueText(const std::string& projectId, const std::vector<Entry>& entries);
-
-// Either, written whole through the file writer (wright::FileError when the
-// file cannot be written; the file then keeps what it held).
-void writeTemplate(const std::string& path, const std::string& projectId, const std::vector<Entry>& entries);
-void writeCatalogue(const std::string& path, const std::string& projectId, const std::vector<Entry>& entries);
 
 }  // namespace wright::po

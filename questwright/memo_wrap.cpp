@@ -18,8 +18,10 @@ bool isBlockBreak(QChar c) {
 }
 
 // The layout counts in 1/64 pixel and truncates a width given in pixels.
+constexpr int kUnitsPerPixel = 64;
+
 qint64 toFixed(qreal pixels) {
-    return static_cast<qint64>(pixels * 64);
+    return static_cast<qint64>(pixels * kUnitsPerPixel);
 }
 
 }  // namespace
@@ -48,7 +50,7 @@ MemoWrap::MemoWrap(const QPlainTextEdit* memo)
     fast_ = QFontInfo(font_).fixedPitch() && option_.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere &&
             !(option_.flags() & (QTextOption::IncludeTrailingSpaces | QTextOption::ShowTabsAndSpaces |
                                  QTextOption::ShowLineAndParagraphSeparators | QTextOption::ShowDocumentTerminator)) &&
-            option_.textDirection() != Qt::RightToLeft && lineWidth_ < qreal(INT_MAX / 128);
+            option_.textDirection() != Qt::RightToLeft && lineWidth_ < qreal(INT_MAX / (2 * kUnitsPerPixel));
     if (fast_) {
         lineWidth64_ = toFixed(lineWidth_);
         const QFontMetricsF metrics(font_);
@@ -57,7 +59,7 @@ MemoWrap::MemoWrap(const QPlainTextEdit* memo)
             const bool printable = (u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u != 0xAD);
             if (!printable || !metrics.inFontUcs4(static_cast<uint>(u))) continue;
             const qreal advance = metrics.horizontalAdvance(c);
-            const qreal advance64 = advance * 64;
+            const qreal advance64 = advance * kUnitsPerPixel;
             if (advance <= 0 || metrics.rightBearing(c) < 0 || advance64 != std::floor(advance64)) continue;
             glyphs_[u] = Glyph{static_cast<qint32>(advance64), true};
         }

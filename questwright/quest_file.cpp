@@ -105,7 +105,7 @@ RecordTable parseQuestFile(std::string_view image) {
     return recordsFrom(extents, image, 0);
 }
 
-RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress, FileStamp* stamp) {
+RecordTable ReadQuestFile(const std::string& path, const Progress<ReadStep>& progress, FileStamp* stamp) {
     // The system opens a folder too, and gives it a length that is no file's.
     const PathKind kind = pathKind(path);
     if (kind == PathKind::Folder) throw QuestFileError("it is a folder");
@@ -156,7 +156,7 @@ std::vector<std::uint32_t> writtenOffsets(const RecordTable& table) {
     return offsets;
 }
 
-std::vector<std::uint32_t> WriteQuestFile(const RecordTable& table, ByteSink& sink, const WriteProgress& progress) {
+std::vector<std::uint32_t> WriteQuestFile(const RecordTable& table, ByteSink& sink, const Progress<WriteStep>& progress) {
     checkWritable(table);
     const std::vector<std::uint32_t> offsets = writtenOffsets(table);
 
@@ -205,7 +205,7 @@ QuestFileError saveFailure(const FileError& error) {
     return QuestFileError(what + error.reason());
 }
 
-QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const WriteProgress& progress,
+QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const Progress<WriteStep>& progress,
                          const FileStamp* expected) {
     checkWritable(table);
     const PathKind kind = pathKind(path);

@@ -16,12 +16,12 @@
 // after the index and recomputes every offset, so what is written is always
 // consistent.
 
+#include "common/progress.h"
 #include "fileio/binary_file.h"
 #include "fileio/file_writer.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -72,7 +72,6 @@ enum class ReadStep {
     Header,   // about to read the header and the index
     Records,  // the index is valid; about to read the records
 };
-using ReadProgress = std::function<void(ReadStep)>;
 
 // Splits a whole file image into its records, or throws QuestFileError.
 RecordTable parseQuestFile(std::string_view image);
@@ -81,7 +80,7 @@ RecordTable parseQuestFile(std::string_view image);
 // Throws QuestFileError; on a throw nothing of the file is kept. With
 // `stamp`, also what was read, so that a save can tell whether another
 // program changed the file since.
-RecordTable ReadQuestFile(const std::string& path, const ReadProgress& progress = {}, FileStamp* stamp = nullptr);
+RecordTable ReadQuestFile(const std::string& path, const Progress<ReadStep>& progress = {}, FileStamp* stamp = nullptr);
 
 // Where a quest's bytes go. A failing sink throws; the writer stops there.
 class ByteSink {
@@ -95,7 +94,6 @@ enum class WriteStep {
     Created,       // the target is open; phase one (header and index) comes next
     IndexWritten,  // phase one is written; phase two (the records) comes next
 };
-using WriteProgress = std::function<void(WriteStep)>;
 
 // Checks that the table can be written (count and record sizes within bounds);
 // throws QuestFileError before anything is written otherwise.
@@ -107,7 +105,7 @@ std::vector<std::uint32_t> writtenOffsets(const RecordTable& table);
 // Writes the table in its two phases to the sink and returns the offsets it
 // wrote. The table itself is not changed. Reports WriteStep::IndexWritten.
 std::vector<std::uint32_t> WriteQuestFile(const RecordTable& table, ByteSink& sink,
-                                          const WriteProgress& progress = {});
+                                          const Progress<WriteStep>& progress = {});
 
 // The whole image WriteQuestFile would write.
 std::string questFileImage(const RecordTable& table);
@@ -126,7 +124,7 @@ struct QuestSaved {
     // the save lasts a power cut is not known.
     std::optional<FileError> folderSyncFailure;
 };
-QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const WriteProgress& progress = {},
+QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const Progress<WriteStep>& progress = {},
                          const FileStamp* expected = nullptr);
 
 // The reason a save gives for a failure of the file writer.

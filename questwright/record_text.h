@@ -14,10 +14,10 @@
 // (Windows-1252 as the memo shows it); the crossing to QString is elsewhere.
 
 #include "common/french_letters.h"
+#include "common/letter_views.h"
 #include "questwright/quest_file.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,9 +30,13 @@ namespace wright::questwright {
 // past the record, is shown as the tag with "?" for its missing argument.
 std::string RenderRecordText(std::string_view data, FrenchLetters french);
 
-// How a caller shows 8-bit record text inside a message: as UTF-8, in the
-// letters it shows records in.
-using TextView = std::function<std::string(std::string_view)>;
+// The text of a record as a view shows it, still 8-bit: RenderRecordText,
+// then with `russian` the game codes of Russian letters as the letters, the
+// tags and the variables ("%", "_" and "=" runs) left as they are.
+std::string displayRecordText(std::string_view data, FrenchLetters french, RussianLetters russian);
+
+// The same in the view of `letters`, as UTF-8 with "\n" line breaks.
+std::string showRecord(std::string_view data, Letters letters);
 
 // Refusal of a text that cannot become record bytes; the message says why.
 // A message that quotes the text keeps the quote apart from its own words:
@@ -43,7 +47,7 @@ public:
     explicit RecordTextError(const std::string& message) : RecordTextError(message, {}, {}) {}
     RecordTextError(std::string before, std::string quoted, std::string after);
 
-    std::string message(const TextView& view) const;
+    std::string message(const LetterView& view) const;
 
 private:
     std::string before_;
@@ -64,6 +68,11 @@ std::string ParseRecordText(std::string_view text, FrenchLetters french);
 // is left as it was and the error is thrown.
 void ParseRecordText(std::string_view text, QRCRecord& record, FrenchLetters french);
 
+// The two tags the notation's checks name: the argument tag's opening (its
+// argument and ">" follow) and the end of a record.
+inline constexpr std::string_view kArgumentTag = "<0xFB=";
+inline constexpr std::string_view kEndTag = "<0xFE>";
+
 // A tag of the notation as the parser reads it from a text.
 struct RecordTag {
     unsigned char byte;  // the control byte, 0xFB to 0xFF
@@ -73,8 +82,12 @@ struct RecordTag {
     std::string_view text;  // as written, "<0xFB=" up to its ">" included
 };
 
+// The tag that starts at `at` in a text, in one of the exact forms the
+// parser knows, or nothing; an "<0xFB=" without its ">" is none.
+std::optional<RecordTag> tagAt(std::string_view text, std::size_t at);
+
 // The tags of a text in order: the exact forms the parser knows, nothing
-// that only looks like one; an "<0xFB=" without its ">" is none.
+// that only looks like one.
 std::vector<RecordTag> recordTags(std::string_view text);
 
 // A tag as the display writes it: "<0xFB=64>", "<0xFC>" (without the line
@@ -88,5 +101,26 @@ bool isLineTag(unsigned char byte);
 // The tags of the notation as a regular expression that ECMAScript, Python
 // and Weblate read alike, each tag in the spelling the display writes.
 std::string recordTagPattern();
+
+// A run written almost as a tag: "<0x" (or "<0X") that starts none of the
+// exact forms. The parser would store it as plain characters.
+struct LookAlikeTag {
+    // "<0x" up to its ">" when that closes it on the same line within a few
+    // characters, else its first eight characters.
+    std::string_view text;
+    bool caseOnly;  // a tag of the notation in another case: "<0xfc>", "<0Xfb=3>"
+};
+
+// The first look-alike tag of a text, or nothing. Nothing too once an
+// "<0xFB=" is left unclosed, which the parser refuses by itself.
+std::optional<LookAlikeTag> lookAlikeTag(std::string_view text);
+
+// A text in the display's spelling, as its bytes would show again: the
+// notation spells some bytes two ways, and the display one of them. An
+// argument of 0 to 255 becomes its decimal, a line break stands after each
+// <0xFC>, <0xFD> and <0xFF> (where the parser takes it or not), and what
+// follows <0xFE> is left as it is. `lineBreak` is the text's own: CR LF in
+// record text, "\n" in a catalogue.
+std::string displaySpelling(std::string_view text, std::string_view lineBreak);
 
 }  // namespace wright::questwright

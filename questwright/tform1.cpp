@@ -2,11 +2,13 @@
 #include "questwright/tform1_private.h"
 
 #include "common/cyrillic_letters.h"
+#include "common/letter_views.h"
 #include "fileio/file_writer.h"
 #include "questwright/text_export.h"
 #include "ui/button_tag.h"
 #include "ui/list_index.h"
 #include "ui/local_path.h"
+#include "ui/log_panel.h"
 #include "ui/memo_lines.h"
 #include "ui/text_codec.h"
 #include "ui/wright_application.h"
@@ -23,6 +25,9 @@
 #include <QToolButton>
 
 namespace wright::questwright {
+
+using ui::systemText;
+
 namespace {
 
 const QString kFilesEditorTitle = QStringLiteral("QAR2: Harrowmere QRC Files Editor");
@@ -33,14 +38,9 @@ const QString kQuestPattern = QStringLiteral("*.qrc");
 const QString kModifiedCaption = QStringLiteral("Quest modified");
 const QString kModifiedQuestion = QStringLiteral("Quest modified, do you want to save ?");
 
-// A reason of the file system or of the quest reader: UTF-8, never game text.
-QString systemText(const std::string& text) {
-    return QString::fromUtf8(text);
-}
-
 // Record text quoted in a message, as the memo shows it.
 std::string memoView(std::string_view text) {
-    return ui::toQt(text).toStdString();
+    return toUtf8(text, CodePage::Windows1252);
 }
 
 void setApplicationTitle(const QString& title) {
@@ -88,7 +88,7 @@ void TForm1::setQuestButtonsEnabled(bool listed) {
 }
 
 void TForm1::refuse(const QString& caption, const QString& logLine, const QString& message) {
-    Log->appendLine(logLine);
+    log_->appendLine(logLine);
     dialogs_.inform(this, caption, message, ui::MessageIcon::Critical);
 }
 
@@ -115,9 +115,9 @@ void TForm1::finishExport(FileWriter& out, const std::string& text, const QStrin
         refuseExport(caption, ExportStep::Write, name, QString::fromUtf8(error.reason()));
         return;
     }
-    Log->appendLine(QStringLiteral("File ") + name + QStringLiteral(" generated"));
+    log_->appendLine(QStringLiteral("File ") + name + QStringLiteral(" generated"));
     if (const auto notDurable = notDurableLine(name.toStdString(), out.folderSyncFailure()))
-        Log->appendLine(systemText(*notDurable));
+        log_->appendLine(systemText(*notDurable));
 }
 
 bool TForm1::loadQuest(const QString& path, LoadLines lines) {
@@ -126,15 +126,15 @@ bool TForm1::loadQuest(const QString& path, LoadLines lines) {
         loadedStamp_.emplace();
         RecordTable_ = ReadQuestFile(ui::localPath(path), [&](ReadStep step) {
             if (step == ReadStep::Header) {
-                Log->appendLine(list ? QStringLiteral("Read Header...") : QStringLiteral("Load Header..."));
+                log_->appendLine(list ? QStringLiteral("Read Header...") : QStringLiteral("Load Header..."));
             } else {
-                Log->appendLine(list ? QStringLiteral("Read quest...") : QStringLiteral("Load File..."));
+                log_->appendLine(list ? QStringLiteral("Read quest...") : QStringLiteral("Load File..."));
             }
         }, &*loadedStamp_);
     } catch (const QuestFileError& error) {
         loadedStamp_.reset();
         // Nothing of a refused file is kept; selecting it again retries.
-        Log->appendLine(QStringLiteral("Cannot load %1: %2").arg(QRCName, systemText(error.what())));
+        log_->appendLine(QStringLiteral("Cannot load %1: %2").arg(QRCName, systemText(error.what())));
         QRCName.clear();
         return false;
     }
@@ -147,7 +147,7 @@ bool TForm1::loadQuest(const QString& path, LoadLines lines) {
         ListBox->clear();
         ListBox->addItems(entries);
     }
-    Log->appendLine(list ? QStringLiteral("File Load Completed.") : QStringLiteral("File Loaded."));
+    log_->appendLine(list ? QStringLiteral("File Load Completed.") : QStringLiteral("File Loaded."));
     return true;
 }
 
@@ -165,9 +165,9 @@ void TForm1::SelectDirClick() {
     // What a killed save of a set of quests (wright's import) left is
     // finished before the folder is listed.
     try {
-        for (const std::string& note : finishInterruptedWrites(ui::localPath(QRCDir))) Log->appendLine(systemText(note));
+        for (const std::string& note : finishInterruptedWrites(ui::localPath(QRCDir))) log_->appendLine(systemText(note));
     } catch (const FileError& error) {
-        Log->appendLine(systemText(error.what()));
+        log_->appendLine(systemText(error.what()));
     }
     {
         const QSignalBlocker block(QRCList);
@@ -203,7 +203,7 @@ TForm1::Selection TForm1::selectQuest() {
     }
     if (!QRCName.isEmpty()) releaseQuest();
     QRCName = name;
-    Log->appendLine(QStringLiteral("Open file ") + QRCName + QStringLiteral("..."));
+    log_->appendLine(QStringLiteral("Open file ") + QRCName + QStringLiteral("..."));
     if (!loadQuest(questPath(), LoadLines::QuestList)) {
         releaseQuest();
         setQuestButtonsEnabled(true);
@@ -237,9 +237,8 @@ bool TForm1::SavePrompt() {
 // ---- the record display ----------------------------------------------------
 
 QString TForm1::displayText(std::size_t index) const {
-    std::string text = RenderRecordText(RecordTable_[index].data, frenchLetters());
-    if (FixBox->isChecked()) ConvertRusEng(text, RusEngDirection::ToRus, MarkersRule::On);
-    return ui::toQt(text);
+    const RussianLetters russian = FixBox->isChecked() ? RussianLetters::Replace : RussianLetters::Keep;
+    return ui::toQt(displayRecordText(RecordTable_[index].data, frenchLetters(), russian));
 }
 
 void TForm1::ShowRecord() {
@@ -261,7 +260,7 @@ void TForm1::ShowRecord() {
 }
 
 void TForm1::EchangeLettres() {
-    Log->appendLine(CheckEchangeLettres->isChecked()
+    log_->appendLine(CheckEchangeLettres->isChecked()
                         ? QStringLiteral("Conversion de lettres fran\u00E7aises activ\u00E9e")
                         : QStringLiteral("Conversion de lettres fran\u00E7aises d\u00E9sactiv\u00E9e"));
     ShowRecord();
@@ -298,7 +297,7 @@ void TForm1::Button4Click() {
 void TForm1::StoreRecordClick() {
     const int index = ListBox->currentRow();
     if (index < 0 || static_cast<std::size_t>(index) >= RecordTable_.size()) {
-        Log->appendLine(QStringLiteral("No record selected: nothing stored."));
+        log_->appendLine(QStringLiteral("No record selected: nothing stored."));
         return;
     }
     QRCRecord& record = RecordTable_[static_cast<std::size_t>(index)];
@@ -331,17 +330,17 @@ void TForm1::StoreRecordClick() {
 
 bool TForm1::SaveQRCFileClick() {
     if (QRCName.isEmpty()) {
-        Log->appendLine(QStringLiteral("No quest loaded: nothing saved."));
+        log_->appendLine(QStringLiteral("No quest loaded: nothing saved."));
         return false;
     }
-    Log->clear();
-    Log->appendLine(QStringLiteral("Open File ") + QRCName + QStringLiteral("..."));
+    log_->clear();
+    log_->appendLine(QStringLiteral("Open File ") + QRCName + QStringLiteral("..."));
     std::optional<std::string> notDurable;
     try {
         QuestSaved saved = saveQuestFile(
             ui::localPath(questPath()), RecordTable_,
             [this](WriteStep step) {
-                Log->appendLine(step == WriteStep::Created ? QStringLiteral("Write Header...")
+                log_->appendLine(step == WriteStep::Created ? QStringLiteral("Write Header...")
                                                            : QStringLiteral("Save Quest..."));
             },
             loadedStamp_ ? &*loadedStamp_ : nullptr);
@@ -354,8 +353,8 @@ bool TForm1::SaveQRCFileClick() {
         return false;
     }
     QuestModified = false;
-    Log->appendLine(QStringLiteral("File ") + QRCName + QStringLiteral(" saved."));
-    if (notDurable) Log->appendLine(systemText(*notDurable));
+    log_->appendLine(QStringLiteral("File ") + QRCName + QStringLiteral(" saved."));
+    if (notDurable) log_->appendLine(systemText(*notDurable));
     return true;
 }
 
@@ -369,7 +368,7 @@ void TForm1::OpenQRCFIle() {
     const QString prefix = QDir::currentPath() + u'/';
     QRCName = chosen->startsWith(prefix) ? chosen->mid(prefix.size()) : *chosen;
     saveDialogFileName_ = *chosen;
-    Log->appendLine(QStringLiteral("Open File ") + QRCName + QStringLiteral("..."));
+    log_->appendLine(QStringLiteral("Open File ") + QRCName + QStringLiteral("..."));
     if (!loadQuest(*chosen, LoadLines::HiddenOpen)) {
         releaseQuest();
         return;
@@ -388,8 +387,8 @@ void TForm1::CloseQRCFile() {
         const auto chosen = dialogs_.saveFile(
             this, ui::FileDialogRequest{QString(), kQuestFilter, kQuestSuffix, QStringLiteral("."), saveDialogFileName_});
         if (chosen) {
-            Log->clear();
-            Log->appendLine(QStringLiteral("Save File..."));
+            log_->clear();
+            log_->appendLine(QStringLiteral("Save File..."));
             // Over the file the quest came from, what another program wrote
             // there since is not written over.
             const bool sameFile = !QRCName.isEmpty() && QFileInfo(*chosen).exists() &&
@@ -399,7 +398,7 @@ void TForm1::CloseQRCFile() {
                 const QuestSaved saved = saveQuestFile(
                     ui::localPath(*chosen), RecordTable_,
                     [this](WriteStep step) {
-                        Log->appendLine(step == WriteStep::Created ? QStringLiteral("File opened...")
+                        log_->appendLine(step == WriteStep::Created ? QStringLiteral("File opened...")
                                                                    : QStringLiteral("Write Header..."));
                     },
                     sameFile && loadedStamp_ ? &*loadedStamp_ : nullptr);
@@ -412,11 +411,11 @@ void TForm1::CloseQRCFile() {
                        QStringLiteral("%1 was not saved: %2.\nThe quest stays open.").arg(name, reason));
                 return;
             }
-            Log->appendLine(QStringLiteral("File saved."));
-            if (notDurable) Log->appendLine(systemText(*notDurable));
+            log_->appendLine(QStringLiteral("File saved."));
+            if (notDurable) log_->appendLine(systemText(*notDurable));
         }
     } else {
-        Log->appendLine(QStringLiteral("File closed."));
+        log_->appendLine(QStringLiteral("File closed."));
     }
     releaseQuest();
     QRCName.clear();
@@ -438,11 +437,11 @@ std::vector<std::string> TForm1::exportLines(std::size_t index, MemoWrap& wrap) 
 
 void TForm1::ExportTXTClick() {
     if (QRCName.isEmpty()) {
-        Log->appendLine(QStringLiteral("No quest loaded: nothing exported."));
+        log_->appendLine(QStringLiteral("No quest loaded: nothing exported."));
         return;
     }
     const QString name = QString::fromUtf8(exportFileName(QRCName.toUtf8().toStdString()));
-    Log->appendLine(QStringLiteral("Export QRC file in") + name + QStringLiteral("..."));
+    log_->appendLine(QStringLiteral("Export QRC file in") + name + QStringLiteral("..."));
     const QString caption = QStringLiteral("Export Current QRC in TXT");
     std::optional<FileWriter> out = createExport(caption, name);
     if (!out) return;
@@ -459,8 +458,8 @@ void TForm1::ExportTXTClick() {
 
 void TForm1::ExportAllTXTClick() {
     const QString name = QString::fromLatin1(kAllQuestsFileName.data(), kAllQuestsFileName.size());
-    Log->clear();
-    Log->appendLine(QStringLiteral("Export all QRC files in ") + name + QStringLiteral("..."));
+    log_->clear();
+    log_->appendLine(QStringLiteral("Export all QRC files in ") + name + QStringLiteral("..."));
     const QString caption = QStringLiteral("Export All QRC in TXT");
     std::optional<FileWriter> out = createExport(caption, name);
     if (!out) return;
@@ -473,11 +472,11 @@ void TForm1::ExportAllTXTClick() {
         }
         const Selection selection = selectQuest();
         if (selection == Selection::NotLeft) {
-            Log->appendLine(QStringLiteral("Export stopped: ") + QRCName + QStringLiteral(" was not saved."));
+            log_->appendLine(QStringLiteral("Export stopped: ") + QRCName + QStringLiteral(" was not saved."));
             return;
         }
         if (selection == Selection::NotLoaded) continue;  // its refusal is in the log
-        Log->appendLine(QStringLiteral("Export file ") + QRCName + QStringLiteral("..."));
+        log_->appendLine(QStringLiteral("Export file ") + QRCName + QStringLiteral("..."));
         text += questSectionHeading(ui::fromQt(QRCName).bytes);
         const std::size_t count = exportedRecordCount(RecordTable_.size());
         for (std::size_t i = 0; i < count; ++i) text += recordBlock(i, exportLines(i, wrap));

@@ -1,6 +1,14 @@
 #pragma once
 // Questwright's main window: the quest list and the record list on the left,
 // the record text in Memo, the log at the bottom and the command strip on top.
+// Data flows one way per operation: a handler reads the folder, the selected
+// quest and record and the options from the controls, hands bytes to the
+// quest core (ReadQuestFile and saveQuestFile for the file, RenderRecordText
+// and ParseRecordText for a record's notation, the export's blocks) and puts
+// what comes back into the lists, Memo and the Log. The core never sees a
+// widget; the window never computes a place in a quest file. Text crosses
+// between the game's bytes and the controls only through ui/text_codec, paths
+// only through ui/local_path.
 // Each handler is one method, named after its control and event; the quest
 // state between handlers (the listed folder, the loaded quest's name, its
 // record table and the modified flag) lives here.
@@ -12,11 +20,11 @@
 #include "questwright/quest_file.h"
 #include "questwright/record_text.h"
 #include "ui/dialogs.h"
-#include "ui/log_panel.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
@@ -28,6 +36,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
+namespace wright::ui {
+class LogPanel;
+}  // namespace wright::ui
+
 namespace wright::questwright {
 
 class TForm1 : public QWidget {
@@ -35,6 +47,7 @@ class TForm1 : public QWidget {
 
 public:
     explicit TForm1(ui::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The handlers, as the controls run them.
     void SelectDirClick();
@@ -71,9 +84,13 @@ private:
     enum class LoadLines { QuestList, HiddenOpen };
     enum class Selection { Loaded, NotLoaded, NotLeft };
 
-    void buildControls();
-    QToolButton* speedButton(QWidget* parent, const char* name, const QString& caption, QRect place);
-    QPushButton* button(QWidget* parent, const char* name, const QString& caption, QRect place);
+    // The steps that build the controls, one a part of the window design.
+    void buildCommandStrip();
+    void connectCommandStrip();
+    void buildLists();
+    void buildMemo();
+    void buildLog();
+    void layOutControls();
 
     Selection selectQuest();
     bool loadQuest(const QString& path, LoadLines lines);
@@ -117,8 +134,8 @@ private:
     QListWidget* QRCList = nullptr;
     QListWidget* ListBox = nullptr;
     QPlainTextEdit* Memo = nullptr;
-    QPlainTextEdit* LogEdit = nullptr;
-    std::optional<ui::LogPanel> Log;
+    QPlainTextEdit* Log = nullptr;
+    std::unique_ptr<ui::LogPanel> log_;
 
     // The quest state.
     QString QRCDir = QStringLiteral(".");

@@ -1,13 +1,17 @@
 // TForm1's controls: their names, captions, fonts, places and initial
-// states, and the connections to the handlers.
+// states, and the connections to the handlers. Each part of the window
+// design is built by its own step: the command strip, the quest and record
+// lists, the memo and the Log; a last step lays them out.
 
 #include "questwright/tform1.h"
 #include "questwright/tform1_private.h"
 
 #include "ui/button_tag.h"
 #include "ui/captions.h"
+#include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/handler_guard.h"
+#include "ui/log_panel.h"
 #include "ui/program_icon.h"
 
 #include <QCheckBox>
@@ -24,10 +28,21 @@
 namespace wright::questwright {
 
 using ui::guarded;
+using ui::makeControl;
 
 namespace {
 
-const QColor kSilver(0xC0, 0xC0, 0xC0);
+// The window design's place of the window on the screen and its size.
+constexpr QRect kFormPlace(278, 119, 814, 700);
+constexpr int kCommandStripHeight = 65;
+constexpr int kBevelHeight = 3;
+constexpr int kListsPanelWidth = 248;
+constexpr int kListHeadingsHeight = 19;
+constexpr int kQuestListWidth = 128;
+// The lists' ItemHeight in the window design.
+constexpr int kQuestRowHeight = 16;
+constexpr int kRecordRowHeight = 13;
+constexpr int kLogHeight = 100;
 
 // Rows of a fixed height, as the lists of the window design have.
 class RowHeightDelegate final : public QStyledItemDelegate {
@@ -41,64 +56,45 @@ private:
     int height_;
 };
 
-void setSilver(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Base, kSilver);
-    widget->setPalette(palette);
-}
-
 }  // namespace
 
 TForm1::TForm1(ui::Dialogs& dialogs, QWidget* parent) : QWidget(parent), dialogs_(dialogs) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kFormCaption);
-    setFont(ui::formFont(11));
-    move(278, 119);
-    resize(814, 700);
-    buildControls();
+    setFont(ui::formFont(ui::kFormFontPixels));
+    move(kFormPlace.topLeft());
+    resize(kFormPlace.size());
+    buildCommandStrip();
+    connectCommandStrip();
+    buildLists();
+    buildMemo();
+    buildLog();
+    layOutControls();
     ui::fitCaptions(this);
     setWindowIcon(ui::programIcon(QStringLiteral("questwright")));
-    Log.emplace(LogEdit);
 }
 
-QToolButton* TForm1::speedButton(QWidget* parent, const char* name, const QString& caption, QRect place) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(caption);
-    b->setGeometry(place);
-    return b;
-}
+TForm1::~TForm1() = default;
 
-QPushButton* TForm1::button(QWidget* parent, const char* name, const QString& caption, QRect place) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(place);
-    return b;
-}
-
-void TForm1::buildControls() {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-
-    Panel2 = new QWidget(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(65);
-    BSelectDir = speedButton(Panel2, "BSelectDir", QStringLiteral("Select QRC Dir"), {3, 3, 118, 25});
-    BExportTXT = speedButton(Panel2, "BExportTXT", QStringLiteral("Export Current QRC in TXT"), {128, 3, 153, 25});
-    BOpenQRCFile = button(Panel2, "BOpenQRCFile", QStringLiteral("Open QRC File"), {424, 8, 118, 25});
-    BCloseQRCFile = button(Panel2, "BCloseQRCFile", QStringLiteral("Close QRC File"), {552, 8, 118, 25});
-    Button4 = speedButton(Panel2, "Button4", QStringLiteral("Rus -> Eng"), {680, 8, 115, 25});
-    BSaveQRCFile = speedButton(Panel2, "BSaveQRCFile", QStringLiteral("Save QRC File"), {3, 35, 118, 25});
-    BExportAllTXT = button(Panel2, "BExportAllTXT", QStringLiteral("Export All QRC in TXT"), {144, 32, 121, 25});
-    CheckEchangeLettres = new QCheckBox(QStringLiteral("Replace French Letters"), Panel2);
-    CheckEchangeLettres->setObjectName(QStringLiteral("CheckEchangeLettres"));
-    CheckEchangeLettres->setGeometry(280, 32, 137, 25);
+// The buttons and check boxes on top, and the bevel under them.
+void TForm1::buildCommandStrip() {
+    Panel2 = makeControl<QWidget>(this, "Panel2");
+    Panel2->setFixedHeight(kCommandStripHeight);
+    BSelectDir = makeControl<QToolButton>(Panel2, "BSelectDir", QStringLiteral("Select QRC Dir"), {3, 3, 118, 25});
+    BExportTXT = makeControl<QToolButton>(Panel2, "BExportTXT", QStringLiteral("Export Current QRC in TXT"),
+                                          {128, 3, 153, 25});
+    BOpenQRCFile = makeControl<QPushButton>(Panel2, "BOpenQRCFile", QStringLiteral("Open QRC File"), {424, 8, 118, 25});
+    BCloseQRCFile =
+        makeControl<QPushButton>(Panel2, "BCloseQRCFile", QStringLiteral("Close QRC File"), {552, 8, 118, 25});
+    Button4 = makeControl<QToolButton>(Panel2, "Button4", QStringLiteral("Rus -> Eng"), {680, 8, 115, 25});
+    BSaveQRCFile = makeControl<QToolButton>(Panel2, "BSaveQRCFile", QStringLiteral("Save QRC File"), {3, 35, 118, 25});
+    BExportAllTXT =
+        makeControl<QPushButton>(Panel2, "BExportAllTXT", QStringLiteral("Export All QRC in TXT"), {144, 32, 121, 25});
+    CheckEchangeLettres = makeControl<QCheckBox>(Panel2, "CheckEchangeLettres", QStringLiteral("Replace French Letters"),
+                                                 {280, 32, 137, 25});
     CheckEchangeLettres->setChecked(true);
-    BStoreDialogs = speedButton(Panel2, "BStoreDialogs", QStringLiteral("Store Record"), {461, 35, 118, 25});
-    FixBox = new QCheckBox(QStringLiteral("Permanent russian letters"), Panel2);
-    FixBox->setObjectName(QStringLiteral("FixBox"));
-    FixBox->setGeometry(652, 40, 149, 15);
+    BStoreDialogs = makeControl<QToolButton>(Panel2, "BStoreDialogs", QStringLiteral("Store Record"), {461, 35, 118, 25});
+    FixBox = makeControl<QCheckBox>(Panel2, "FixBox", QStringLiteral("Permanent russian letters"), {652, 40, 149, 15});
     ui::setTag(Button4, 0);
 
     BExportTXT->setEnabled(false);
@@ -111,79 +107,15 @@ void TForm1::buildControls() {
     BCloseQRCFile->setVisible(false);
     Button4->setVisible(false);
     FixBox->setVisible(false);
-    root->addWidget(Panel2);
 
-    Bevel1 = new QFrame(this);
-    Bevel1->setObjectName(QStringLiteral("Bevel1"));
+    Bevel1 = makeControl<QFrame>(this, "Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
-    Bevel1->setFixedHeight(3);
-    root->addWidget(Bevel1);
+    Bevel1->setFixedHeight(kBevelHeight);
+}
 
-    auto* middle = new QHBoxLayout;
-    middle->setContentsMargins(0, 0, 0, 0);
-    middle->setSpacing(0);
-    root->addLayout(middle, 1);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(248);
-    auto* panel1Layout = new QVBoxLayout(Panel1);
-    panel1Layout->setContentsMargins(0, 0, 0, 0);
-    panel1Layout->setSpacing(0);
-    Panel3 = new QWidget(Panel1);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(19);
-    QFont labelFont = font();
-    labelFont.setUnderline(true);
-    Label1 = new QLabel(QStringLiteral("Quests"), Panel3);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(4, 4, 121, 13);
-    Label2 = new QLabel(QStringLiteral("Records"), Panel3);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(132, 4, 109, 13);
-    for (QLabel* label : {Label1, Label2}) {
-        label->setAlignment(Qt::AlignCenter);
-        label->setFont(labelFont);
-    }
-    panel1Layout->addWidget(Panel3);
-    auto* lists = new QHBoxLayout;
-    lists->setContentsMargins(0, 0, 0, 0);
-    lists->setSpacing(0);
-    QRCList = new QListWidget(Panel1);
-    QRCList->setObjectName(QStringLiteral("QRCList"));
-    QRCList->setFixedWidth(128);
-    QRCList->setFont(ui::fixedPitchFont(13, true));
-    QRCList->setItemDelegate(new RowHeightDelegate(16, QRCList));
-    ListBox = new QListWidget(Panel1);
-    ListBox->setObjectName(QStringLiteral("ListBox"));
-    ListBox->setItemDelegate(new RowHeightDelegate(13, ListBox));
-    ListBox->setUniformItemSizes(true);
-    lists->addWidget(QRCList);
-    lists->addWidget(ListBox, 1);
-    panel1Layout->addLayout(lists, 1);
-    middle->addWidget(Panel1);
-
-    Memo = new QPlainTextEdit(this);
-    Memo->setObjectName(QStringLiteral("Memo"));
-    Memo->setFont(ui::fixedPitchFont(13, true));
-    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    middle->addWidget(Memo, 1);
-
-    LogEdit = new QPlainTextEdit(this);
-    LogEdit->setObjectName(QStringLiteral("Log"));
-    LogEdit->setReadOnly(true);
-    LogEdit->setFixedHeight(100);
-    LogEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    LogEdit->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key
-    root->addWidget(LogEdit);
-
-    for (QWidget* w : {static_cast<QWidget*>(QRCList), static_cast<QWidget*>(ListBox),
-                       static_cast<QWidget*>(Memo), static_cast<QWidget*>(LogEdit)})
-        setSilver(w);
-
+// Each button and check box of the strip runs its handler.
+void TForm1::connectCommandStrip() {
     connect(BSelectDir, &QToolButton::clicked, this, guarded(this, &TForm1::SelectDirClick));
     connect(BExportTXT, &QToolButton::clicked, this, guarded(this, &TForm1::ExportTXTClick));
     connect(BOpenQRCFile, &QPushButton::clicked, this, guarded(this, &TForm1::OpenQRCFIle));
@@ -194,8 +126,78 @@ void TForm1::buildControls() {
     connect(CheckEchangeLettres, &QCheckBox::clicked, this, guarded(this, &TForm1::EchangeLettres));
     connect(BStoreDialogs, &QToolButton::clicked, this, guarded(this, &TForm1::StoreRecordClick));
     connect(FixBox, &QCheckBox::clicked, this, guarded(this, &TForm1::FixBoxClick));
+}
+
+// The quest list and the record list side by side under their headings.
+void TForm1::buildLists() {
+    Panel1 = makeControl<QWidget>(this, "Panel1");
+    Panel1->setFixedWidth(kListsPanelWidth);
+    auto* panel1Layout = new QVBoxLayout(Panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    panel1Layout->setSpacing(0);
+    Panel3 = makeControl<QWidget>(Panel1, "Panel3");
+    Panel3->setFixedHeight(kListHeadingsHeight);
+    Label1 = makeControl<QLabel>(Panel3, "Label1", QStringLiteral("Quests"), {4, 4, 121, 13});
+    Label2 = makeControl<QLabel>(Panel3, "Label2", QStringLiteral("Records"), {132, 4, 109, 13});
+    for (QLabel* label : {Label1, Label2}) {
+        label->setAlignment(Qt::AlignCenter);
+        ui::underline(label);
+    }
+    panel1Layout->addWidget(Panel3);
+    auto* lists = new QHBoxLayout;
+    lists->setContentsMargins(0, 0, 0, 0);
+    lists->setSpacing(0);
+    QRCList = makeControl<QListWidget>(Panel1, "QRCList");
+    QRCList->setFixedWidth(kQuestListWidth);
+    QRCList->setFont(ui::fixedPitchFont(ui::kListFontPixels, true));
+    QRCList->setItemDelegate(new RowHeightDelegate(kQuestRowHeight, QRCList));
+    ListBox = makeControl<QListWidget>(Panel1, "ListBox");
+    ListBox->setItemDelegate(new RowHeightDelegate(kRecordRowHeight, ListBox));
+    ListBox->setUniformItemSizes(true);
+    for (QWidget* list : {QRCList, ListBox}) ui::setColour(list, QPalette::Base, ui::kSilver);
+    lists->addWidget(QRCList);
+    lists->addWidget(ListBox, 1);
+    panel1Layout->addLayout(lists, 1);
+
     connect(QRCList, &QListWidget::currentRowChanged, this, guarded(this, &TForm1::QRCListClick));
     connect(ListBox, &QListWidget::currentRowChanged, this, guarded(this, &TForm1::ListBoxClick));
+}
+
+void TForm1::buildMemo() {
+    Memo = makeControl<QPlainTextEdit>(this, "Memo");
+    Memo->setFont(ui::fixedPitchFont(ui::kListFontPixels, true));
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setColour(Memo, QPalette::Base, ui::kSilver);
+}
+
+void TForm1::buildLog() {
+    Log = makeControl<QPlainTextEdit>(this, "Log");
+    Log->setReadOnly(true);
+    Log->setFixedHeight(kLogHeight);
+    Log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Log->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key
+    ui::setColour(Log, QPalette::Base, ui::kSilver);
+    log_ = std::make_unique<ui::LogPanel>(Log);
+}
+
+// The command strip and the bevel on top, the lists and the memo side by
+// side, the Log along the bottom.
+void TForm1::layOutControls() {
+    auto* middle = new QHBoxLayout;
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->setSpacing(0);
+    middle->addWidget(Panel1);
+    middle->addWidget(Memo, 1);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(Panel2);
+    root->addWidget(Bevel1);
+    root->addLayout(middle, 1);
+    root->addWidget(Log);
 }
 
 }  // namespace wright::questwright

@@ -9,6 +9,7 @@ WRIGHT_PACKAGES=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libbenchmark-dev
   libgettextpo-dev gettext libpng-dev zlib1g-dev libunistring-dev
+  libspng-dev
   translate-toolkit
   strace
   xvfb xauth x11-utils

@@ -1,7 +1,5 @@
 #include "ui/log_panel.h"
 
-#include "ui/memo_lines.h"
-
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -23,10 +21,6 @@ void LogPanel::appendLine(const QString& line) {
 void LogPanel::clear() {
     edit_->clear();
     hasLines_ = false;
-}
-
-QStringList LogPanel::lines() const {
-    return memoLines(edit_);
 }
 
 }  // namespace wright::ui

@@ -1,10 +1,10 @@
 #pragma once
 // The log panel every window writes its progress lines to. Operations append
-// whole lines and some empty it first; the user may scroll and read, the
-// program never reads it back except in tests.
+// whole lines and some empty it first; the user may scroll and read, and the
+// program never reads it back. Each window holds its panel as
+// std::unique_ptr<LogPanel> log_, made once its Log control is.
 
 #include <QString>
-#include <QStringList>
 
 class QPlainTextEdit;
 
@@ -16,9 +16,6 @@ public:
 
     void appendLine(const QString& line);
     void clear();
-    QStringList lines() const;
-
-    QPlainTextEdit* widget() const { return edit_; }
 
 private:
     QPlainTextEdit* edit_;

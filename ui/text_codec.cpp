@@ -8,6 +8,10 @@ QString UnmappableCharacter::describe() const {
     return QStringLiteral("the character \"%1\" (U+%2)").arg(QString::fromUcs4(cp, 1), hex);
 }
 
+QString systemText(std::string_view message) {
+    return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+}
+
 QChar byteToQChar(unsigned char byte, CodePage page) {
     return QChar(static_cast<char16_t>(byteToUnicode(byte, page)));
 }

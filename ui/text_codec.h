@@ -39,6 +39,12 @@ struct EncodeResult {
 QString toQt(std::string_view bytes, CodePage page = CodePage::Windows1252);
 EncodeResult fromQt(const QString& text, CodePage page = CodePage::Windows1252);
 
+// A message of a core or of the system (its words, the paths it names, the
+// system's reasons) as the windows show it: UTF-8, never game text. A game
+// name inside one was turned into UTF-8 as the lists show it before it was
+// put there.
+QString systemText(std::string_view message);
+
 // Single-byte forms for places that handle one character at a time.
 QChar byteToQChar(unsigned char byte, CodePage page = CodePage::Windows1252);
 std::optional<unsigned char> qcharToByte(QChar c, CodePage page = CodePage::Windows1252);

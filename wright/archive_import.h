@@ -9,7 +9,7 @@
 // the journal. An opening that rolled back an unfinished save says so on
 // stderr.
 
-#include "wright/catalogue.h"
+#include "wright/import_request.h"
 #include "wright/cli.h"
 
 #include "fileio/in_place_save.h"

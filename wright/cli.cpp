@@ -117,16 +117,16 @@ std::ostream& reportStream(Streams io, const std::string& output) {
     return output == "-" ? io.err : io.out;
 }
 
-std::string counted(std::size_t count, const std::string& one, const std::string& many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string listing(const std::string& heading, const std::vector<std::string>& lines) {
     std::string text = heading;
     const std::size_t shown = std::min(lines.size(), kListedProblems);
     for (std::size_t k = 0; k < shown; ++k) text += "\n  " + lines[k];
     if (lines.size() > shown) text += "\n  ... and " + std::to_string(lines.size() - shown) + " more";
     return text;
+}
+
+std::string refusal(const std::string& heading, const std::vector<std::string>& problems) {
+    return listing(heading + " (" + counted(problems.size(), "problem", "problems") + "):", problems);
 }
 
 void runTextCommand(const std::vector<std::string>& args, Streams io, const TextCommand& command) {

@@ -6,6 +6,7 @@
 #include "wright/game_text.h"
 #include "wright/options.h"
 
+#include "common/counted.h"
 #include "fileio/file_writer.h"
 
 #include <iosfwd>
@@ -49,8 +50,6 @@ void reportWrite(Streams io, const std::string& path, const WriteOutcome& outcom
 // the output itself is standard output.
 std::ostream& reportStream(Streams io, const std::string& output);
 
-// A count and its noun in the number the count takes: "1 name", "3 names".
-std::string counted(std::size_t count, const std::string& one, const std::string& many);
 
 // Every list of problems a command prints is cut after this many lines: a
 // person reads the first ones and the count of the rest, not a flood.
@@ -58,6 +57,8 @@ inline constexpr std::size_t kListedProblems = 20;
 // A heading and its lines, each on a line of its own after two spaces; past
 // kListedProblems lines, "  ... and 4980 more" stands for the rest.
 std::string listing(const std::string& heading, const std::vector<std::string>& lines);
+// A refusal and its problems: "HEADING (3 problems):" and their listing.
+std::string refusal(const std::string& heading, const std::vector<std::string>& problems);
 
 // A command with an export and an import action, and the options they take:
 // -o/--output, --letters and --source-letters; --source-language for

@@ -5,23 +5,19 @@
 // all three, as the editor's copy and saves do.
 
 #include "wright/archive_import.h"
-#include "wright/catalogue.h"
+#include "wright/import_request.h"
 #include "wright/cli.h"
 #include "wright/source_tags.h"
 
 #include "arcwright/maps_archive.h"
 #include "arcwright/region_names.h"
-#include "arcwright/region_records.h"
+#include "arcwright/region_load.h"
 #include "fileio/binary_file.h"
 
 #include <ostream>
 
 namespace wright::cli {
 namespace {
-
-// The longest name a translator may type: the field's last byte stays the
-// terminating zero.
-constexpr std::size_t kLongestMapName = arcwright::kNameFieldSize - 1;
 
 const char* const kMapsHelp =
     "Usage: wright maps export MAPS.BSA -o FILE.pot [--source-letters L]\n"
@@ -41,30 +37,12 @@ std::string locationContext(int region, std::size_t index) {
            std::to_string(index);
 }
 
-// One region's names as stored (no letter view).
-struct RegionNames {
-    arcwright::NamesLoad names;
-    arcwright::NamesLoad locations;
-    arcwright::DungeonPlacement dungeons;
-    std::vector<std::string> damage;  // empty when every name was read from inside its record
-};
-
-// The region as the editor loads it; what is damaged is said in UTF-8, a
-// name in the translator's letters.
-RegionNames loadRegion(arcwright::MapsArchive& archive, int region, Letters letters) {
-    const auto view = [letters](std::string_view name) { return showName(name, letters); };
-    RegionNames r;
-    r.names = arcwright::loadMapNames(archive, region, FrenchLetters::Keep);
-    r.locations = arcwright::loadLocationNames(archive, region, r.names.count, FrenchLetters::Keep);
-    const arcwright::NamesLoad dungeons = arcwright::loadDungeonNames(archive, region, FrenchLetters::Keep);
-    r.dungeons = arcwright::placeDungeons(r.locations.names, dungeons, view);
-    for (const std::vector<std::string>& list : {r.names.problems, r.locations.problems, dungeons.problems})
-        r.damage.insert(r.damage.end(), list.begin(), list.end());
-    if (r.dungeons.problem) r.damage.push_back(*r.dungeons.problem);
-    if (r.dungeons.unmatched)
-        r.damage.push_back("the dungeon \"" + view(dungeons.names[*r.dungeons.unmatched]) +
-                           "\" has no location of its name");
-    return r;
+// One region's names as stored (no letter view); what is damaged is said in
+// UTF-8, a name in the translator's letters.
+arcwright::RegionLoad loadRegion(arcwright::MapsArchive& archive, int region, Letters letters) {
+    return arcwright::loadRegion(
+        archive, region, FrenchLetters::Keep, [letters](std::string_view name) { return showName(name, letters); },
+        arcwright::LineBreakNames::Taken);
 }
 
 arcwright::MapsArchive openArchive(const std::string& path, Access access) {
@@ -76,6 +54,25 @@ arcwright::MapsArchive openArchive(const std::string& path, Access access) {
     } catch (const FileError& error) {
         throw Refused(error.what());
     }
+}
+
+// The template entry of a region's location name `k`: its field's limit, and
+// whether a dungeon and the location record carry the name too.
+po::Entry locationEntry(const arcwright::RegionLoad& r, int region, std::size_t k, Letters letters) {
+    const std::string& name = r.names.names[k];
+    po::Entry entry;
+    entry.context = locationContext(region, k);
+    entry.source = showName(name, letters);
+    entry.extractedComment = std::string(r.placement.lines[k].empty() ? "No dungeon" : "Has a dungeon") +
+                             "; a field of " + std::to_string(arcwright::kNameFieldSize) + " bytes: at most " +
+                             std::to_string(arcwright::kLongestTypedName) + " characters.";
+    entry.flags = {"max-length:" + std::to_string(arcwright::kLongestTypedName)};
+    if (!keptRuns(entry.source, TextKind::Name).empty()) entry.flags.push_back(placeholdersFlag(TextKind::Name));
+    entry.reference = po::Reference{"MAPS.BSA/region-" + std::to_string(region), k};
+    if (r.locations.names[k] != name)
+        entry.extractedComment +=
+            "\nThe location record now names it \"" + showName(r.locations.names[k], letters) + "\".";
+    return entry;
 }
 
 void exportMaps(const Options& options, Streams io) {
@@ -92,28 +89,12 @@ void exportMaps(const Options& options, Streams io) {
     try {
         ReadingLock reading(archive.file());
         for (int region = 0; region < arcwright::kRegionCount; ++region) {
-            const RegionNames r = loadRegion(archive, region, letters);
+            const arcwright::RegionLoad r = loadRegion(archive, region, letters);
             for (const std::string& problem : r.damage)
                 damage.push_back({"region " + std::to_string(region), "damaged record: " + problem});
             if (!r.damage.empty()) continue;
-            for (std::size_t k = 0; k < r.names.names.size(); ++k) {
-                const std::string& name = r.names.names[k];
-                if (name.empty()) continue;
-                po::Entry entry;
-                entry.context = locationContext(region, k);
-                entry.source = showName(name, letters);
-                entry.extractedComment = std::string(r.dungeons.lines[k].empty() ? "No dungeon" : "Has a dungeon") +
-                                         "; a field of " + std::to_string(arcwright::kNameFieldSize) +
-                                         " bytes: at most " + std::to_string(kLongestMapName) + " characters.";
-                entry.flags = {"max-length:" + std::to_string(kLongestMapName)};
-                if (!keptRuns(entry.source, TextKind::Name).empty())
-                    entry.flags.push_back(placeholdersFlag(TextKind::Name));
-                entry.reference = po::Reference{"MAPS.BSA/region-" + std::to_string(region), k};
-                if (r.locations.names[k] != name)
-                    entry.extractedComment +=
-                        "\nThe location record now names it \"" + showName(r.locations.names[k], letters) + "\".";
-                entries.push_back(std::move(entry));
-            }
+            for (std::size_t k = 0; k < r.names.names.size(); ++k)
+                if (!r.names.names[k].empty()) entries.push_back(locationEntry(r, region, k, letters));
         }
     } catch (const FileError& error) {
         throw Refused(error.what());
@@ -136,77 +117,91 @@ struct RegionEdit {
     bool changed = false;
 };
 
-ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& request) {
-    const std::string& path = request.target;
+// Takes a translated entry into the edit of its region; true when the name
+// changes. A translation already in all three records is counted, one that
+// cannot be taken is a problem.
+bool takeTranslation(const ImportRequest& request, const std::string& context, const po::Entry& entry,
+                     const arcwright::RegionLoad& r, std::size_t k, RegionEdit& edit, ArchivePlan& result) {
     const Letters letters = request.letters;
     const Letters source = request.sourceLetters;
+    if (!r.damage.empty()) {
+        result.problems.push_back(
+            {context, "the region's records are damaged (" + r.damage.front() + "); its names cannot be written"});
+        return false;
+    }
+    const std::string& stored = r.names.names[k];
+    // A translation that is the name as it stands keeps the name's bytes.
+    const Encoded typed = entry.translation == showName(stored, letters)
+                              ? Encoded{stored, std::nullopt}
+                              : storedName(entry.translation, entry.source, letters, arcwright::kLongestTypedName);
+    if (!typed.ok()) {
+        result.problems.push_back({context, *typed.problem});
+        return false;
+    }
+    const bool alreadyThere = typed.bytes == stored && r.locations.names[k] == stored &&
+                              (r.placement.lines[k].empty() || r.placement.lines[k] == stored);
+    if (entry.source != showName(stored, source) && !alreadyThere) {
+        result.problems.push_back({context, staleSource(showName(stored, source))});
+        return false;
+    }
+    if (alreadyThere) {
+        ++result.tally.unchanged;
+        return false;
+    }
+    if (!keepsSourceTags(request, context, entry, TextKind::Name, result.problems, result.warnings)) return false;
+    edit.names[k] = typed.bytes;
+    edit.locations[k] = typed.bytes;
+    if (!edit.dungeons[k].empty()) edit.dungeons[k] = typed.bytes;
+    ++result.tally.written;
+    return true;
+}
+
+// The region's entries checked against its names; its edit.
+RegionEdit planRegion(arcwright::MapsArchive& archive, int region, const ImportRequest& request, EntryIndex& index,
+                      ArchivePlan& result) {
+    const arcwright::RegionLoad r = loadRegion(archive, region, request.sourceLetters);
+    RegionEdit edit{region, r.names.count, r.names.names, r.locations.names, r.placement.lines, false};
+    for (std::size_t k = 0; k < r.names.names.size(); ++k) {
+        const std::string context = locationContext(region, k);
+        const po::Entry* entry = index.claim(context);
+        if (!entry) continue;
+        if (!isTranslated(*entry)) {
+            countNotTaken(*entry, result.tally);
+            continue;
+        }
+        if (takeTranslation(request, context, *entry, r, k, edit, result)) edit.changed = true;
+    }
+    return edit;
+}
+
+// The writes of every changed region, all planned before the first.
+void planWrites(arcwright::MapsArchive& archive, const std::vector<RegionEdit>& edits, ArchivePlan& result) {
+    for (const RegionEdit& edit : edits) {
+        const arcwright::SavePlan plans[] = {
+            arcwright::planMapNamesSave(archive, edit.region, edit.count, edit.names, FrenchLetters::Keep),
+            arcwright::planLocationSave(archive, edit.region, edit.count, edit.locations, FrenchLetters::Keep),
+            arcwright::planDungeonSave(archive, edit.region, edit.dungeons, FrenchLetters::Keep),
+        };
+        for (const arcwright::SavePlan& plan : plans) {
+            if (plan.refusal)
+                result.problems.push_back({"region " + std::to_string(edit.region), *plan.refusal});
+            else
+                result.patches.insert(result.patches.end(), plan.patches.begin(), plan.patches.end());
+        }
+    }
+}
+
+ArchivePlan planImport(arcwright::MapsArchive& archive, const ImportRequest& request) {
     EntryIndex index(request.entries);
     ArchivePlan result;
-    std::vector<Problem>& problems = result.problems;
-    ImportTally& tally = result.tally;
-    std::vector<FieldPatch>& patches = result.patches;
-    std::vector<RegionEdit> edits;
-
     try {
+        std::vector<RegionEdit> edits;
         for (int region = 0; region < arcwright::kRegionCount; ++region) {
-            const RegionNames r = loadRegion(archive, region, source);
-            RegionEdit edit{region, r.names.count, r.names.names, r.locations.names, r.dungeons.lines, false};
-            for (std::size_t k = 0; k < r.names.names.size(); ++k) {
-                const std::string context = locationContext(region, k);
-                const po::Entry* entry = index.claim(context);
-                if (!entry) continue;
-                if (!isTranslated(*entry)) {
-                    countNotTaken(*entry, tally);
-                    continue;
-                }
-                if (!r.damage.empty()) {
-                    problems.push_back({context, "the region's records are damaged (" + r.damage.front() +
-                                                     "); its names cannot be written"});
-                    continue;
-                }
-                const std::string& stored = r.names.names[k];
-                // A translation that is the name as it stands keeps the name's bytes.
-                const Encoded typed = entry->translation == showName(stored, letters)
-                                          ? Encoded{stored, std::nullopt}
-                                          : storedName(entry->translation, entry->source, letters, kLongestMapName);
-                if (!typed.ok()) {
-                    problems.push_back({context, *typed.problem});
-                    continue;
-                }
-                const bool alreadyThere = typed.bytes == stored && r.locations.names[k] == stored &&
-                                          (r.dungeons.lines[k].empty() || r.dungeons.lines[k] == stored);
-                if (entry->source != showName(stored, source) && !alreadyThere) {
-                    problems.push_back({context, staleSource(showName(stored, source))});
-                    continue;
-                }
-                if (alreadyThere) {
-                    ++tally.unchanged;
-                    continue;
-                }
-                if (!keepsSourceTags(request, context, *entry, TextKind::Name, problems, result.warnings)) continue;
-                edit.names[k] = typed.bytes;
-                edit.locations[k] = typed.bytes;
-                if (!edit.dungeons[k].empty()) edit.dungeons[k] = typed.bytes;
-                edit.changed = true;
-                ++tally.written;
-            }
+            RegionEdit edit = planRegion(archive, region, request, index, result);
             if (edit.changed) edits.push_back(std::move(edit));
         }
-        index.reportLeftovers(path, kMapsCatalogue, problems, result.warnings);
-        // The writes of every changed region, all planned before the first.
-        for (const RegionEdit& edit : edits) {
-            const arcwright::SavePlan plans[] = {
-                arcwright::planMapNamesSave(archive, edit.region, edit.count, edit.names, FrenchLetters::Keep),
-                arcwright::planLocationSave(archive, edit.region, edit.count, edit.locations, FrenchLetters::Keep),
-                arcwright::planDungeonSave(archive, edit.region, edit.dungeons, FrenchLetters::Keep),
-            };
-            for (const arcwright::SavePlan& plan : plans) {
-                if (plan.refusal)
-                    problems.push_back({"region " + std::to_string(edit.region), *plan.refusal});
-                else
-                    patches.insert(patches.end(), plan.patches.begin(), plan.patches.end());
-            }
-        }
+        index.reportLeftovers(request.target, kMapsCatalogue, result.problems, result.warnings);
+        planWrites(archive, edits, result);
     } catch (const FileError& error) {
         throw Refused(error.what());
     }

@@ -1,8 +1,8 @@
-// wright monsters export|import: the 43 monster names of MONSTER.BSA, each a
-// 24-byte field at a fixed position.
+// wright monsters export|import: the monster names of MONSTER.BSA, each a
+// fixed-size field at a fixed position (arcwright/monster_names.h).
 
 #include "wright/archive_import.h"
-#include "wright/catalogue.h"
+#include "wright/import_request.h"
 #include "wright/cli.h"
 #include "wright/source_tags.h"
 
@@ -14,11 +14,12 @@
 namespace wright::cli {
 namespace {
 
-const char* const kMonstersHelp =
+const std::string kMonstersHelp =
     "Usage: wright monsters export MONSTER.BSA -o FILE.pot [--source-letters L]\n"
     "       wright monsters import MONSTER.BSA FILE.po [--letters L] [--source-letters L]\n"
     "                              [--typography ascii] [--dry-run]\n"
-    "The 43 monster names of the monster archive, each in a field of 24 bytes.\n\n"
+    "The " + std::to_string(arcwright::kMonsterCount) + " monster names of the monster archive, each in a field of " +
+    std::to_string(arcwright::kMonsterNameSize) + " bytes.\n\n"
     "import checks every entry first; when one does not fit, all problems are\n"
     "listed and nothing is written. A name's variables (%name) must be those of\n"
     "its source.\n\n";
@@ -128,7 +129,7 @@ void importMonsters(const Options& options, Streams io) {
 }  // namespace
 
 void monstersCommand(const std::vector<std::string>& args, Streams io) {
-    runTextCommand(args, io, {kMonstersHelp, exportMonsters, importMonsters});
+    runTextCommand(args, io, {kMonstersHelp.c_str(), exportMonsters, importMonsters});
 }
 
 }  // namespace wright::cli

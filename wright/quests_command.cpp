@@ -4,13 +4,14 @@
 // An import checks every entry of every quest first, then that each quest to
 // change can be rewritten, and only then rewrites those quests whole.
 
-#include "wright/catalogue.h"
+#include "wright/import_request.h"
 #include "wright/cli.h"
 #include "wright/record_check.h"
 #include "wright/source_tags.h"
 
 #include "fileio/file_writer.h"
 #include "questwright/quest_file.h"
+#include "questwright/record_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -29,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using questwright::RecordTable;
 
-const char* const kQuestsHelp =
+const std::string kQuestsHelp =
     "Usage: wright quests export DIR -o FILE.pot [--source-letters L]\n"
     "       wright quests import DIR FILE.po [--letters L] [--source-letters L]\n"
     "                            [--typography ascii] [--dry-run]\n"
@@ -41,7 +42,8 @@ const char* const kQuestsHelp =
     "<0xFB=n>, <0xFC>, <0xFD>, <0xFE> and <0xFF>. A record holding a zero byte\n"
     "cannot be carried by a PO file and is left out. A quest file that cannot be\n"
     "read or is damaged refuses the export.\n"
-    "import parses every translated entry back into record bytes (at most 10000)\n"
+    "import parses every translated entry back into record bytes (at most " +
+    std::to_string(questwright::kMaxRecordSize) + ")\n"
     "and shows the bytes again: an entry that would not come back exactly as\n"
     "written (a tag in lower case, text after <0xFE>, a line break that is not\n"
     "after <0xFC>, <0xFD> or <0xFF>) is refused. Its <0xFB=n> and <0xFE> tags and\n"
@@ -87,7 +89,7 @@ std::vector<std::string> questNames(const std::string& dir) {
 
 // Every quest file of the folder, read and validated; refused, naming each
 // file and its reason, when one cannot be read or is damaged.
-std::vector<QuestFile> readQuests(const std::string& dir, const std::string& refusal, Streams io) {
+std::vector<QuestFile> readQuests(const std::string& dir, const std::string& consequence, Streams io) {
     const std::vector<std::string> names = questNames(dir);
     // What a killed import left in the folder is finished before a quest is read.
     try {
@@ -108,9 +110,8 @@ std::vector<QuestFile> readQuests(const std::string& dir, const std::string& ref
         }
     }
     if (!damaged.empty())
-        throw Refused(listing(dir + ": " + std::to_string(damaged.size()) +
-                                  (damaged.size() == 1 ? " quest file" : " quest files") +
-                                  " cannot be read or are damaged, " + refusal + ":",
+        throw Refused(listing(dir + ": " + counted(damaged.size(), "quest file", "quest files") +
+                                  " cannot be read or are damaged, " + consequence + ":",
                               damaged));
     return quests;
 }
@@ -131,7 +132,7 @@ void exportQuests(const Options& options, Streams io) {
             if (record.data.empty()) continue;
             po::Entry entry;
             entry.context = recordContext(q.name, k);
-            entry.source = showRecord(record.data, letters);
+            entry.source = questwright::showRecord(record.data, letters);
             if (entry.source.find('\0') != std::string::npos) {
                 leftOut.push_back(entry.context);
                 continue;
@@ -175,19 +176,55 @@ std::string nameList(const std::vector<std::string>& names) {
     return list;
 }
 
-void importQuests(const Options& options, Streams io) {
-    const ImportRequest request =
-        importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue, io.err);
-    const std::string& dir = request.target;
-    const Letters letters = request.letters;
-    const bool dryRun = request.dryRun;
-    std::vector<QuestFile> quests = readQuests(dir, "nothing written", io);
-    EntryIndex index(request.entries);
+// What an import does to the quests, found before anything is written.
+struct QuestsPlan {
     std::vector<Problem> problems;
     std::vector<std::string> warnings;
     ImportTally tally;
-    std::vector<bool> changed(quests.size(), false);
+    std::vector<bool> changed;  // per quest: whether a record of it takes new bytes
+};
 
+// Takes a translated entry into its record; true when the record's bytes
+// change. A translation that keeps the record's bytes is counted, one that
+// cannot be taken is a problem.
+bool takeTranslation(const ImportRequest& request, const std::string& context, const po::Entry& entry,
+                     questwright::QRCRecord& record, QuestsPlan& plan) {
+    const std::string shown = questwright::showRecord(record.data, request.letters);
+    const std::string original = questwright::showRecord(record.data, request.sourceLetters);
+    if (entry.translation == shown) {
+        // Taken as it is: the record keeps its bytes, those the notation
+        // cannot show included.
+        ++plan.tally.unchanged;
+        return false;
+    }
+    if (shown.find('\0') != std::string::npos) {
+        plan.problems.push_back({context, "the record holds a zero byte, which a PO file cannot carry"});
+        return false;
+    }
+    const Encoded typed = storedRecord(entry.translation, entry.source, request.letters);
+    if (!typed.ok()) {
+        plan.problems.push_back({context, *typed.problem});
+        return false;
+    }
+    if (typed.bytes == record.data) {
+        ++plan.tally.unchanged;
+        return false;
+    }
+    if (!keepsSourceTags(request, context, entry, TextKind::Record, plan.problems, plan.warnings)) return false;
+    if (entry.source != original) {
+        plan.problems.push_back({context, "the source text no longer matches the record as the file now holds it"});
+        return false;
+    }
+    record.data = typed.bytes;
+    ++plan.tally.written;
+    return true;
+}
+
+// Every entry checked against its record, the records changed in `quests`.
+QuestsPlan planImport(const ImportRequest& request, std::vector<QuestFile>& quests) {
+    EntryIndex index(request.entries);
+    QuestsPlan plan;
+    plan.changed.assign(quests.size(), false);
     for (std::size_t f = 0; f < quests.size(); ++f) {
         QuestFile& q = quests[f];
         for (std::size_t k = 0; k < q.records.size(); ++k) {
@@ -197,87 +234,76 @@ void importQuests(const Options& options, Streams io) {
             const po::Entry* entry = index.claim(context);
             if (!entry) continue;
             if (!isTranslated(*entry)) {
-                countNotTaken(*entry, tally);
+                countNotTaken(*entry, plan.tally);
                 continue;
             }
-            const std::string shown = showRecord(record.data, letters);
-            const std::string original = showRecord(record.data, request.sourceLetters);
-            if (entry->translation == shown) {
-                // Taken as it is: the record keeps its bytes, those the
-                // notation cannot show included.
-                ++tally.unchanged;
-                continue;
-            }
-            if (shown.find('\0') != std::string::npos) {
-                problems.push_back({context, "the record holds a zero byte, which a PO file cannot carry"});
-                continue;
-            }
-            const Encoded typed = storedRecord(entry->translation, entry->source, letters);
-            if (!typed.ok()) {
-                problems.push_back({context, *typed.problem});
-                continue;
-            }
-            if (typed.bytes == record.data) {
-                ++tally.unchanged;
-                continue;
-            }
-            if (!keepsSourceTags(request, context, *entry, TextKind::Record, problems, warnings)) continue;
-            if (entry->source != original) {
-                problems.push_back({context, "the source text no longer matches the record as the file now holds it"});
-                continue;
-            }
-            record.data = typed.bytes;
-            changed[f] = true;
-            ++tally.written;
+            if (takeTranslation(request, context, *entry, record, plan)) plan.changed[f] = true;
         }
     }
-    index.reportLeftovers(dir, kQuestsCatalogue, problems, warnings);
-    printWarnings(io.err, request.catalogueName, warnings);
-    if (!problems.empty()) refuseImport(request.catalogueName, problems);
+    index.reportLeftovers(request.target, kQuestsCatalogue, plan.problems, plan.warnings);
+    return plan;
+}
 
-    // Every quest to change is checked before the first is rewritten, in a
-    // dry run too.
+// Every quest to change is checked before the first is rewritten, in a dry
+// run too: refused when one cannot be.
+void checkRewritable(const ImportRequest& request, const std::vector<QuestFile>& quests,
+                     const std::vector<bool>& changed) {
+    std::vector<Problem> problems;
     for (std::size_t f = 0; f < quests.size(); ++f) {
         if (!changed[f]) continue;
         if (const std::optional<std::string> why = whyNotRewritable(quests[f]))
             problems.push_back({quests[f].name, *why});
     }
     if (!problems.empty()) refuseImport(request.catalogueName, problems);
+}
 
-    if (!dryRun) {
-        // Every changed quest is written and on disk before the first is
-        // renamed over its file: a failure up to then leaves them all as they were.
-        std::vector<FileContents> files;
-        std::vector<std::string> names;
-        for (std::size_t f = 0; f < quests.size(); ++f) {
-            if (!changed[f]) continue;
-            files.push_back({quests[f].path, questwright::questFileImage(quests[f].records), quests[f].read});
-            names.push_back(quests[f].name);
-        }
-        WriteOutcome outcome;
-        try {
-            outcome = writeWholeFiles(files);
-        } catch (const PartialWriteError& error) {
-            const std::vector<std::string>& written = error.replaced();
-            std::vector<std::string> notWritten(names.begin() + static_cast<std::ptrdiff_t>(written.size()), names.end());
-            std::vector<std::string> writtenNames(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(written.size()));
-            throw NotDurable(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
-                          "\n  not yet in place (written beside them; the next run over the folder puts them in "
-                          "place): " +
-                          nameList(notWritten));
-        } catch (const FileError& error) {
-            throw Refused(dir + ": nothing was written: " + error.what());
-        }
-        reportWrite(io, dir, outcome);
+// Every changed quest is written and on disk before the first is renamed
+// over its file: a failure up to then leaves them all as they were.
+void writeQuests(const std::string& dir, const std::vector<QuestFile>& quests, const std::vector<bool>& changed,
+                 Streams io) {
+    std::vector<FileContents> files;
+    std::vector<std::string> names;
+    for (std::size_t f = 0; f < quests.size(); ++f) {
+        if (!changed[f]) continue;
+        files.push_back({quests[f].path, questwright::questFileImage(quests[f].records), quests[f].read});
+        names.push_back(quests[f].name);
     }
+    WriteOutcome outcome;
+    try {
+        outcome = writeWholeFiles(files);
+    } catch (const PartialWriteError& error) {
+        const std::vector<std::string>& written = error.replaced();
+        std::vector<std::string> notWritten(names.begin() + static_cast<std::ptrdiff_t>(written.size()), names.end());
+        std::vector<std::string> writtenNames(names.begin(),
+                                              names.begin() + static_cast<std::ptrdiff_t>(written.size()));
+        throw NotDurable(dir + ": the import stopped: " + error.what() + "\n  written: " + nameList(writtenNames) +
+                         "\n  not yet in place (written beside them; the next run over the folder puts them in "
+                         "place): " +
+                         nameList(notWritten));
+    } catch (const FileError& error) {
+        throw Refused(dir + ": nothing was written: " + error.what());
+    }
+    reportWrite(io, dir, outcome);
+}
+
+void importQuests(const Options& options, Streams io) {
+    const ImportRequest request =
+        importRequest(options, "DIR (the folder of the quest files)", kQuestsCatalogue, io.err);
+    const std::string& dir = request.target;
+    std::vector<QuestFile> quests = readQuests(dir, "nothing written", io);
+    const QuestsPlan plan = planImport(request, quests);
+    printWarnings(io.err, request.catalogueName, plan.warnings);
+    if (!plan.problems.empty()) refuseImport(request.catalogueName, plan.problems);
+    checkRewritable(request, quests, plan.changed);
+    if (!request.dryRun) writeQuests(dir, quests, plan.changed, io);
     if (const auto line = typographyLine(request)) io.out << *line << "\n";
-    io.out << tallyLine(dir, tally, dryRun, "record", "records") << "\n";
+    io.out << tallyLine(dir, plan.tally, request.dryRun, "record", "records") << "\n";
 }
 
 }  // namespace
 
 void questsCommand(const std::vector<std::string>& args, Streams io) {
-    runTextCommand(args, io, {kQuestsHelp, exportQuests, importQuests});
+    runTextCommand(args, io, {kQuestsHelp.c_str(), exportQuests, importQuests});
 }
 
 }  // namespace wright::cli

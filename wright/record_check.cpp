@@ -4,6 +4,7 @@
 #include "wright/record_check.h"
 
 #include "common/cyrillic_letters.h"
+#include "common/tag_shape.h"
 #include "questwright/record_text.h"
 
 #include <algorithm>
@@ -11,27 +12,6 @@
 
 namespace wright::cli {
 namespace {
-
-FrenchLetters frenchOf(Letters letters) {
-    return letters == Letters::French ? FrenchLetters::Replace : FrenchLetters::Keep;
-}
-
-}  // namespace
-
-std::string showRecord(const std::string& data, Letters letters) {
-    std::string text = questwright::RenderRecordText(data, frenchOf(letters));
-    if (letters == Letters::Russian) ConvertRusEng(text, RusEngDirection::ToRus, MarkersRule::On);
-    return toUtf8(text, codePageOf(letters));
-}
-
-namespace {
-
-constexpr std::string_view kTags[] = {"<0xFB=", "<0xFC>", "<0xFD>", "<0xFE>", "<0xFF>"};
-constexpr std::string_view kLineTags[] = {"<0xFC>", "<0xFD>", "<0xFF>"};
-
-bool startsWith(std::string_view text, std::size_t at, std::string_view part) {
-    return text.substr(at, part.size()) == part;
-}
 
 // The length in bytes of the UTF-8 character at `at`.
 std::size_t characterBytes(std::string_view text, std::size_t at) {
@@ -52,87 +32,24 @@ std::string excerpt(std::string_view text, std::size_t at, std::size_t count) {
     return part + (end < text.size() ? "..." : "");
 }
 
-// A tag written almost as the notation writes it: "<0x" in another case or
-// for another byte. The parser knows only the exact forms and would store
-// such text as plain characters.
-std::optional<std::string> lookAlikeTag(std::string_view text) {
-    for (std::size_t i = 0; (i = text.find('<', i)) != std::string_view::npos;) {
-        if (startsWith(text, i, "<0xFB=")) {
-            const std::size_t close = text.find('>', i);
-            if (close == std::string_view::npos) return std::nullopt;  // the parser says so
-            i = close + 1;
-            continue;
-        }
-        bool exact = false;
-        for (const std::string_view tag : kTags) exact = exact || startsWith(text, i, tag);
-        if (exact) {
-            i += 6;
-            continue;
-        }
-        const bool lookAlike = i + 2 < text.size() && text[i + 1] == '0' && (text[i + 2] == 'x' || text[i + 2] == 'X');
-        if (!lookAlike) {
-            ++i;
-            continue;
-        }
-        std::size_t end = text.find_first_of(">\n", i);
-        end = end == std::string_view::npos || text[end] == '\n' || end - i > 10 ? std::min(text.size(), i + 8)
-                                                                                : end + 1;
-        std::string upper(text.substr(i, end - i));
-        for (std::size_t k = 3; k < upper.size(); ++k)
-            if (upper[k] >= 'a' && upper[k] <= 'f') upper[k] = static_cast<char>(upper[k] - 'a' + 'A');
-        upper[2] = 'x';
-        bool caseOnly = false;
-        for (const std::string_view tag : kTags) caseOnly = caseOnly || startsWith(upper, 0, tag);
-        return "'" + std::string(text.substr(i, end - i)) + "' is not a tag (" +
-               (caseOnly ? "tags are written \"<0x\" and upper-case hexadecimal"
-                         : "the tags are <0xFB=n>, <0xFC>, <0xFD>, <0xFE> and <0xFF>") +
-               ") and would be stored as plain text";
-    }
-    return std::nullopt;
-}
-
-// The translation as the notation would show it if its bytes come back as
-// written: the notation has two spellings for some bytes, and this one is
-// the display's. An argument of 0 to 255 becomes its decimal, and the line
-// break after <0xFC>, <0xFD> and <0xFF>, which the parser takes or leaves,
-// is there.
-std::string displaySpelling(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 8);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (startsWith(text, i, "<0xFB=")) {
-            const std::size_t close = text.find('>', i);
-            if (close == std::string_view::npos) break;
-            const std::optional<std::int32_t> value = questwright::parseTagArgument(text.substr(i + 6, close - i - 6));
-            if (value && *value >= 0 && *value <= 255)
-                out += "<0xFB=" + std::to_string(*value) + ">";
-            else
-                out.append(text.substr(i, close + 1 - i));
-            i = close + 1;
-            continue;
-        }
-        bool lineTag = false;
-        for (const std::string_view tag : kLineTags) lineTag = lineTag || startsWith(text, i, tag);
-        if (lineTag) {
-            out.append(text.substr(i, 6));
-            out += '\n';
-            i += 6;
-            if (i < text.size() && text[i] == '\n') ++i;
-            continue;
-        }
-        if (startsWith(text, i, "<0xFE>")) break;
-        out += text[i++];
-    }
-    out.append(text.substr(i));
-    return out;
+// Why a look-alike tag is refused: the parser would store it as plain text.
+std::optional<std::string> lookAlikeProblem(std::string_view text) {
+    const std::optional<questwright::LookAlikeTag> tag = questwright::lookAlikeTag(text);
+    if (!tag) return std::nullopt;
+    std::string problem(tag->text);
+    problem.insert(0, 1, '\'');
+    problem += "' is not a tag (";
+    problem += tag->caseOnly ? "tags are written \"<0x\" and upper-case hexadecimal"
+                             : "the tags are <0xFB=n>, <0xFC>, <0xFD>, <0xFE> and <0xFF>";
+    problem += ") and would be stored as plain text";
+    return problem;
 }
 
 // Why the bytes of a translation would not show back as the translation, or
 // nothing: the text that would be stored otherwise, named at its first
 // difference with what the display would show.
 std::optional<std::string> renderBackProblem(std::string_view translation, std::string_view shown) {
-    const std::string written = displaySpelling(translation);
+    const std::string written = questwright::displaySpelling(translation, "\n");
     if (written == shown) return std::nullopt;
     std::size_t p = 0;
     while (p < written.size() && p < shown.size() && written[p] == shown[p]) ++p;
@@ -143,25 +60,24 @@ std::optional<std::string> renderBackProblem(std::string_view translation, std::
     const std::string where = "line " + std::to_string(line) + ", character " +
                               std::to_string(characterCount(written.substr(lineStart, p - lineStart)) + 1);
 
-    const std::size_t end = written.rfind("<0xFE>", p);
-    if (p >= shown.size() && end != std::string::npos && end + 6 <= p)
+    const std::size_t end = written.rfind(questwright::kEndTag, p);
+    if (p >= shown.size() && end != std::string::npos && end + questwright::kEndTag.size() <= p)
         return "the text after <0xFE> would be dropped: \"" + excerpt(written, p, 20) + "\"";
     if (p < written.size() && written[p] == '\n')
         return "the line break at " + where +
                " would not be stored: a line break is kept only after <0xFC>, <0xFD> or <0xFF>";
     if (p < written.size() && written[p] == '\r')
         return "the carriage return at " + where + " would be dropped with the character after it";
-    const std::size_t tag = written.rfind("<0xFB=", p);
-    const std::size_t close = tag == std::string::npos ? tag : written.find('>', tag);
-    if (close != std::string::npos && close >= p) {
-        const std::string_view argument = std::string_view(written).substr(tag + 6, close - tag - 6);
-        const std::optional<std::int32_t> value = questwright::parseTagArgument(argument);
-        return "the argument of '" + written.substr(tag, close + 1 - tag) + "' is not 0 to 255: it would be stored as " +
-               std::to_string(value ? static_cast<std::uint32_t>(*value) & 0xFFu : 0);
-    }
-    if (startsWith(shown, p, "<0x"))
-        return "the character '" + written.substr(p, characterBytes(written, p)) + "' at " + where + " would be stored as a control byte, shown as '" +
-               std::string(shown.substr(p, shown.find('>', p) + 1 - p)) + "'";
+    const std::size_t tagStart = written.rfind(questwright::kArgumentTag, p);
+    const std::optional<questwright::RecordTag> tag =
+        tagStart == std::string::npos ? std::nullopt : questwright::tagAt(written, tagStart);
+    if (tag && tagStart + tag->text.size() > p)
+        return "the argument of '" + std::string(tag->text) + "' is not 0 to 255: it would be stored as " +
+               std::to_string(tag->argument.value_or(0));
+    if (opensTag(shown, p))
+        return "the character '" + written.substr(p, characterBytes(written, p)) + "' at " + where +
+               " would be stored as a control byte, shown as '" + std::string(shown.substr(p, tagEnd(shown, p) - p)) +
+               "'";
     return "the text would not come back as written: from " + where + " it would read \"" + excerpt(shown, p, 20) +
            "\", not \"" + excerpt(written, p, 20) + "\"";
 }
@@ -169,7 +85,7 @@ std::optional<std::string> renderBackProblem(std::string_view translation, std::
 }  // namespace
 
 Encoded storedRecord(const std::string& translation, const std::string& source, Letters letters) {
-    if (std::optional<std::string> why = lookAlikeTag(translation)) return {{}, why};
+    if (std::optional<std::string> why = lookAlikeProblem(translation)) return {{}, why};
     if (std::optional<std::string> why = outsideAlphabet(translation, letters, TextKind::Record, source))
         return {{}, why};
     Encoded typed = fromUtf8(translation, codePageOf(letters));
@@ -177,13 +93,14 @@ Encoded storedRecord(const std::string& translation, const std::string& source, 
     if (letters == Letters::Russian) ConvertRusEng(typed.bytes, RusEngDirection::ToEng, MarkersRule::On);
     std::string parsed;
     try {
-        parsed = questwright::ParseRecordText(typed.bytes, frenchOf(letters));
+        parsed = questwright::ParseRecordText(typed.bytes, frenchLettersOf(letters));
     } catch (const questwright::RecordTextError& error) {
         // What a refusal quotes is a tag's argument, which neither letter
         // conversion touches: its bytes are the typed text's.
         return {{}, error.message([letters](std::string_view quoted) { return toUtf8(quoted, codePageOf(letters)); })};
     }
-    if (std::optional<std::string> why = renderBackProblem(translation, showRecord(parsed, letters))) return {{}, why};
+    if (std::optional<std::string> why = renderBackProblem(translation, questwright::showRecord(parsed, letters)))
+        return {{}, why};
     return {std::move(parsed), std::nullopt};
 }
 

@@ -9,9 +9,6 @@
 
 namespace wright::cli {
 
-// The text of a record's bytes in the view of `letters`.
-std::string showRecord(const std::string& data, Letters letters);
-
 // The bytes a translated record is stored as, or why it cannot be: a tag the
 // notation does not know ("<0xfc>", "<0XFB=", "<0xFA>"), a character outside
 // the view's alphabet (and not shown by the entry's `source`), a text the

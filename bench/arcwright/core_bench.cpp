@@ -7,11 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 namespace wright::arcwright::bench {
 namespace {
 
 // The benchmarks show no message: names stay as stored.
-const NameView kNamesAsStored = [](std::string_view name) { return std::string(name); };
+const LetterView kNamesAsStored = [](std::string_view name) { return std::string(name); };
 
 const DemoArchives& archives() {
     static const DemoArchives demo;

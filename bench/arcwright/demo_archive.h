@@ -4,8 +4,7 @@
 
 #include "arcwright/fixtures/archive_fixtures.h"
 #include "arcwright/monster_names.h"
-
-#include <QTemporaryDir>
+#include "tests/support/temp_dir.h"
 
 #include <string>
 
@@ -19,10 +18,10 @@ struct DemoArchives {
         for (int r = 0; r < static_cast<int>(regions.size()); ++r)
             if (regions[r].names.size() > regions[largest].names.size()) largest = r;
     }
-    std::string maps() const { return dir.filePath(QStringLiteral("MAPS.BSA")).toStdString(); }
-    std::string monster() const { return dir.filePath(QStringLiteral("MONSTER.BSA")).toStdString(); }
+    std::string maps() const { return dir.file("MAPS.BSA"); }
+    std::string monster() const { return dir.file("MONSTER.BSA"); }
 
-    QTemporaryDir dir;
+    wright::testing::TempDir dir;
     int largest = 0;
 };
 

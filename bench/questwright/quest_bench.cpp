@@ -4,8 +4,7 @@
 #include "questwright/fixtures/quest_fixtures.h"
 #include "questwright/quest_file.h"
 #include "questwright/record_text.h"
-
-#include <QTemporaryDir>
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +19,8 @@ const std::string& questImage() {
 }
 
 struct QuestOnDisk {
-    QTemporaryDir dir;
-    std::string path = dir.filePath(QStringLiteral("BIG.QRC")).toStdString();
+    wright::testing::TempDir dir;
+    std::string path = dir.file("BIG.QRC");
     QuestOnDisk() { fixtures::writeFile(path, questImage()); }
 };
 

@@ -10,9 +10,9 @@
 #include "questwright/fixtures/quest_fixtures.h"
 #include "questwright/quest_file.h"
 #include "questwright/record_text.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
-
-#include <QTemporaryDir>
+#include "tests/support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,8 +24,8 @@ namespace wright::cli {
 namespace {
 
 struct Folder {
-    QTemporaryDir dir;
-    std::string file(const char* name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    wright::testing::TempDir dir;
+    std::string file(const char* name) const { return dir.file(name); }
 };
 
 void wright(const std::vector<std::string>& args) {
@@ -65,8 +65,8 @@ void writeBackAndForth(const std::string& pot, const std::string& there, const s
         reverse[i].source = entries[i].translation;
         reverse[i].translation = entries[i].source;
     }
-    po::writeCatalogue(there, "there", entries);
-    po::writeCatalogue(back, "back", reverse);
+    po::fixtures::writeCatalogue(there, "there", entries);
+    po::fixtures::writeCatalogue(back, "back", reverse);
 }
 
 // The three command benchmarks of a kind of file: export; import of
@@ -100,7 +100,7 @@ struct Maps : Folder {
 };
 
 // The benchmarks show no message: names stay as stored.
-const wright::arcwright::NameView kNamesAsStored = [](std::string_view name) { return std::string(name); };
+const wright::LetterView kNamesAsStored = [](std::string_view name) { return std::string(name); };
 
 const Maps& maps() {
     static const Maps m;

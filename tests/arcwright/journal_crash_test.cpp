@@ -11,6 +11,7 @@
 #include "tests/wright/run_wright.h"
 
 #include "fileio/rollback_journal.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 
 #include <filesystem>
@@ -68,7 +69,7 @@ void writeTranslation(const char* command, const std::string& archive, const std
     std::vector<wright::po::Entry> entries = wright::po::readCatalogue(pot);
     for (wright::po::Entry& e : entries)
         if (e.source.size() < kNameFieldSize - 1) e.translation = swapCase(e.source);
-    wright::po::writeCatalogue(po, "crash", entries);
+    wright::po::fixtures::writeCatalogue(po, "crash", entries);
 }
 
 struct CrashCase {

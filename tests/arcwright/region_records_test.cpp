@@ -1,4 +1,5 @@
 #include "arcwright/fixtures/archive_fixtures.h"
+#include "arcwright/region_load.h"
 #include "arcwright/region_records.h"
 #include "fileio/little_endian.h"
 #include "tests/arcwright/file_bytes.h"
@@ -84,7 +85,7 @@ TEST(RegionLoad, ARegionWithoutNames) {
 }
 
 // Names shown in messages as they are stored.
-const NameView kAsStored = [](std::string_view name) { return std::string(name); };
+const LetterView kAsStored = [](std::string_view name) { return std::string(name); };
 
 NamesLoad dungeonsNamed(const std::vector<std::string>& names) {
     NamesLoad load;
@@ -109,7 +110,12 @@ TEST(DungeonPlacement, AComparisonIsByteForByte) {
 TEST(DungeonPlacement, ADungeonBeforeTheLocationOfTheOneBeforeItIsReported) {
     // The save hands the lines out in order: Oakford's dungeon would get "Sentinel".
     // The problem names the dungeon through the caller's view.
-    const NameView view = [](std::string_view name) { return "[" + std::string(name) + "]"; };
+    const LetterView view = [](std::string_view name) {
+        std::string shown = "[";
+        shown += name;
+        shown += ']';
+        return shown;
+    };
     const DungeonPlacement placed = placeDungeons({"Sentinel", "Oakford"}, dungeonsNamed({"Oakford", "Sentinel"}), view);
     EXPECT_FALSE(placed.unmatched);
     ASSERT_TRUE(placed.problem);
@@ -340,6 +346,73 @@ TEST(RegionSave, AFailingRestoreIsSaid) {
         EXPECT_NE(std::string(error.what()).find("putting the previous bytes back failed too"), std::string::npos)
             << error.what();
     }
+}
+
+// A region loaded whole, as the window and wright load it: what damage
+// each kind of region gathers, and whether its names may then be saved.
+struct WholeRegionCase {
+    std::string name;
+    RegionContent region;
+    LineBreakNames lineBreaks;
+    std::vector<std::string> damage;
+};
+
+void PrintTo(const WholeRegionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WholeRegionLoad : public ::testing::TestWithParam<WholeRegionCase> {};
+
+TEST_P(WholeRegionLoad, GathersTheDamageOfEveryRecordInOrder) {
+    const WholeRegionCase& c = GetParam();
+    Archive a(c.region);
+    const RegionLoad load = loadRegion(*a.archive, 1, kOff, kAsStored, c.lineBreaks);
+    EXPECT_EQ(load.damage, c.damage);
+    EXPECT_EQ(load.sound(), c.damage.empty());
+    EXPECT_EQ(load.names.names, c.region.names);
+}
+
+RegionContent withDungeons(RegionContent region, std::vector<RecordContent> dungeons) {
+    region.dungeons = std::move(dungeons);
+    return region;
+}
+
+const std::string kLineBreakDamage = "MAPNAMES: name 1 holds a line break, which the names list cannot show";
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, WholeRegionLoad,
+    ::testing::Values(
+        WholeRegionCase{"SoundWithADungeon", fixtures::regionOf({"Sentinel", "Oakford"}, {1}), LineBreakNames::Damage,
+                        {}},
+        WholeRegionCase{"ANameWithALineBreakIsDamageForTheList",
+                        fixtures::regionOf({"Sentinel", "Oak\r\nford"}), LineBreakNames::Damage, {kLineBreakDamage}},
+        WholeRegionCase{"ANameWithALineBreakIsTakenForACatalogue",
+                        fixtures::regionOf({"Sentinel", "Oak\r\nford"}), LineBreakNames::Taken, {}},
+        WholeRegionCase{"ADungeonWithoutItsLocationComesLast",
+                        withDungeons(fixtures::regionOf({"Sentinel", "Oak\nford"}), {{"Nowhere", 1}}),
+                        LineBreakNames::Damage,
+                        {kLineBreakDamage, "the dungeon \"Nowhere\" has no location of its name"}}),
+    [](const ::testing::TestParamInfo<WholeRegionCase>& info) { return info.param.name; });
+
+TEST(WholeRegionProgress, ReportsEachRecordBeforeAndAfterItIsRead) {
+    Archive a(withDungeons(fixtures::regionOf({"Sentinel", "Oakford"}), {{"Oakford", 2}, {"Nowhere", 1}}));
+    std::vector<std::string> reports;
+    RegionLoadProgress progress;
+    progress.reading = [&](RegionRecord record) { reports.push_back("reading " + std::to_string(static_cast<int>(record))); };
+    progress.read = [&](RegionRecord record, const RegionLoad& soFar, const std::vector<std::string>& damage) {
+        reports.push_back("read " + std::to_string(static_cast<int>(record)) + " with " + std::to_string(damage.size()) +
+                          " damaged, " + std::to_string(soFar.damage.size()) + " so far");
+    };
+    const RegionLoad load = loadRegion(*a.archive, 1, kOff, kAsStored, LineBreakNames::Damage, progress);
+    // The dungeon without its location is told by the load's end alone: the
+    // window names it in a line and a message of its own.
+    EXPECT_EQ(reports, (std::vector<std::string>{"reading 0", "read 0 with 0 damaged, 0 so far", "reading 1",
+                                                 "read 1 with 0 damaged, 0 so far", "reading 2",
+                                                 "read 2 with 0 damaged, 0 so far"}));
+    ASSERT_TRUE(load.placement.unmatched);
+    EXPECT_EQ(*load.placement.unmatched, 1u);
+    EXPECT_FALSE(load.sound());
+    EXPECT_EQ(load.placement.lines, (std::vector<std::string>{"", "Oakford"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "fileio/in_place_save.h"
 #include "fileio/rollback_journal.h"
 #include "fileio/write_faults.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 
 #include <cerrno>
@@ -43,7 +44,7 @@ std::vector<FieldPatch> mapNamesPatches(const std::string& path) {
     MapsArchive archive(path, Access::ReadOnly);
     const NamesLoad names = loadMapNames(archive, 0, kKeep);
     std::vector<std::string> lines = names.names;
-    for (std::string& line : lines) line.insert(0, "N");
+    for (std::string& line : lines) line.insert(0, 1, 'N');
     const SavePlan plan = planMapNamesSave(archive, 0, names.count, lines, kKeep);
     if (plan.refusal) throw std::runtime_error(*plan.refusal);
     return plan.patches;
@@ -297,7 +298,7 @@ TEST(WrightAfterACrash, TheImportSaysItRolledBackAndReachesTheTranslation) {
     std::vector<wright::po::Entry> entries = wright::po::readCatalogue(dir.file("maps.pot"));
     for (wright::po::Entry& e : entries)
         if (e.source.size() < kNameFieldSize - 2) e.translation = "N " + e.source;
-    wright::po::writeCatalogue(dir.file("maps.po"), "after a crash", entries);
+    wright::po::fixtures::writeCatalogue(dir.file("maps.po"), "after a crash", entries);
     ASSERT_EQ(runWright({"maps", "import", copy, dir.file("maps.po")}).status, 0);
 
     leaveJournal(path, mapNamesPatches(path), 4, true);

@@ -11,6 +11,7 @@
 #include "arcwright/region_records.h"
 #include "fileio/rollback_journal.h"
 #include "fileio/write_faults.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 
 #include <cerrno>
@@ -41,7 +42,7 @@ std::string translatedCatalogue(const char* command, const std::string& archive,
     if (exported.status != 0) throw std::runtime_error(exported.err);
     std::vector<po::Entry> entries = po::readCatalogue(pot);
     for (po::Entry& e : entries) e.translation = translate(e);
-    po::writeCatalogue(po, "two programs", entries);
+    po::fixtures::writeCatalogue(po, "two programs", entries);
     return po;
 }
 

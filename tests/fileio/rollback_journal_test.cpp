@@ -60,7 +60,8 @@ std::string toyBytes() {
 std::vector<FieldPatch> toyPatches() {
     std::vector<FieldPatch> patches;
     for (std::size_t i = 0; i < kToyFields.size(); ++i) {
-        std::string bytes = "N" + std::to_string(i);
+        std::string bytes = std::to_string(i);
+        bytes.insert(0, 1, 'N');
         bytes.resize(kFieldSize, '#');
         patches.emplace_back(kToyFields[i].position, bytes);
     }

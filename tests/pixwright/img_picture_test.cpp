@@ -332,6 +332,77 @@ TEST(LoadIMG, AListedLengthIsRawEvenWhenItBeginsWithAHeader) {
     EXPECT_EQ(picture.IMGData, bytesOf(file));
 }
 
+// A picture's pixels written back into the bytes of its file: where they
+// go, how many fit, and what stays as it was.
+struct WriteBackCase {
+    std::string name;
+    IMGPicture picture;  // as its load measured it
+    std::string file;
+    std::uint8_t index;  // every pixel written back
+    std::string expected;
+    std::size_t changed;
+};
+
+void PrintTo(const WriteBackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+IMGPicture measured(std::int64_t fileSize, std::uint16_t width, std::uint16_t height, std::uint32_t dataSize) {
+    IMGPicture picture;
+    picture.IMGFileSize = fileSize;
+    picture.IMGWidth = width;
+    picture.IMGHeight = height;
+    picture.IMGDataSize = dataSize;
+    return picture;
+}
+
+// A headered 4 x 2 picture holding `dataSize` bytes of pixels, all `index`,
+// and a tail the pixel data does not reach.
+std::string headered(std::uint16_t dataSize, char index = '\x01') {
+    IMGHeader header;
+    header.width = 4;
+    header.height = 2;
+    header.dataSize = dataSize;
+    std::string file = headerBytes(header);
+    file.append(dataSize, index);
+    file += "tail";
+    return file;
+}
+
+class PixelWriteBack : public ::testing::TestWithParam<WriteBackCase> {};
+
+TEST_P(PixelWriteBack, ReplacesThePixelDataAlone) {
+    const WriteBackCase& c = GetParam();
+    const PixelsWrittenBack back =
+        writeBackPixels(c.file, c.picture, std::vector<std::uint8_t>(c.picture.pixelCount(), c.index));
+    EXPECT_EQ(back.file, c.expected);
+    EXPECT_EQ(back.changed, c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PixelWriteBack,
+    ::testing::Values(
+        WriteBackCase{"AKnownLengthFromByteZero", measured(1720, 43, 40, 1720), std::string(1720, '\x01'), 9,
+                      std::string(1720, '\x09'), 1720},
+        WriteBackCase{"AHeaderedPictureAfterItsHeader", measured(12 + 8 + 4, 4, 2, 8), headered(8), 9,
+                      headered(8, '\x09'), 8},
+        WriteBackCase{"PixelsPastTheDataSizeHaveNoPlace", measured(12 + 5 + 4, 4, 2, 5), headered(5), 9,
+                      headered(5, '\x09'), 5},
+        WriteBackCase{"OnlyTheIndicesThatDifferAreCounted", measured(12 + 8 + 4, 4, 2, 8), headered(8), 1,
+                      headered(8), 0}),
+    [](const ::testing::TestParamInfo<WriteBackCase>& info) { return info.param.name; });
+
+TEST(PixelWriteBackRefusal, AFileShortOfItsPixelsOrTheWrongCountOfPixels) {
+    const IMGPicture picture = measured(12 + 8, 4, 2, 8);
+    const std::string file = headered(8).substr(0, 12 + 8);
+    EXPECT_EQ(pixelDataShortfall(picture, file.size()), 0u);
+    EXPECT_EQ(pixelDataShortfall(picture, file.size() - 3), 3u);
+    EXPECT_THROW(writeBackPixels(file.substr(0, file.size() - 3), picture, std::vector<std::uint8_t>(8, 9)),
+                 std::invalid_argument);
+    EXPECT_THROW(writeBackPixels(file, picture, std::vector<std::uint8_t>(7, 9)), std::invalid_argument);
+    EXPECT_NO_THROW(writeBackPixels(file, picture, std::vector<std::uint8_t>(8, 9)));
+}
+
 TEST(LoadIMG, AMissingPictureIsNamedWithTheReasonAndKeepsThePicture) {
     PictureFolders folders;
     IMGPicture picture;

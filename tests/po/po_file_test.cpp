@@ -1,4 +1,5 @@
 #include "po/po_file.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "fileio/binary_file.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/installed_tool.h"
@@ -13,6 +14,9 @@
 namespace wright::po {
 namespace {
 
+using fixtures::catalogueText;
+using fixtures::writeCatalogue;
+using fixtures::writeTemplate;
 using wright::testing::readBytes;
 using wright::testing::toolInstalled;
 using wright::testing::TempDir;
@@ -186,7 +190,12 @@ TEST(PoTemplate, AFailedWriteLeavesTheOldFile) {
     const std::string existing = dir.file("old.pot");
     writeBytes(existing, "old");
     std::vector<Entry> entries;
-    for (int i = 0; i < 2000; ++i) entries.push_back({"c" + std::to_string(i), "source " + std::to_string(i), "", "", false, false});
+    for (int i = 0; i < 2000; ++i) {
+        std::string context = "c", source = "source ";
+        context += std::to_string(i);
+        source += std::to_string(i);
+        entries.push_back({context, source, "", "", false, false});
+    }
     try {
         const testing::FileSizeLimit limit(4096);
         writeTemplate(existing, "wright", entries);

@@ -5,11 +5,9 @@
 #include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace wright::questwright {
@@ -21,6 +19,16 @@ using fixtures::rawQuestImage;
 using wright::testing::readBytes;
 using wright::testing::TempDir;
 using wright::testing::writeBytes;
+
+// The names of the files in a folder, hidden ones too, in order: what a
+// save left beside the quest.
+std::vector<std::string> fileNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!entry.is_directory()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 struct Layout {
     std::uint16_t id;
@@ -174,7 +182,8 @@ TEST(QuestFileRead, AReadOnlyFileIsReadAndItsSaveIsRefused) {
     const std::string path = dir.file("RO.QRC");
     const std::string image = questImage({{5, "hello"}, {6, "world"}});
     writeBytes(path, image);
-    QFile::setPermissions(QString::fromStdString(path), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
     RecordTable table = ReadQuestFile(path);
     ASSERT_EQ(table.size(), 2u);
     table[0].data = "changed";
@@ -295,16 +304,14 @@ TEST(QuestFileWrite, AFailedSaveLeavesTheFileAndTheOffsetsAsTheyWere) {
     }
     EXPECT_EQ(readBytes(path), image);
     EXPECT_EQ(table.back().offset, lastOffset);
-    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"BIG.QRC"});
+    EXPECT_EQ(fileNames(dir.path()), std::vector<std::string>{"BIG.QRC"});
 }
 
 class QuestSaveFaults : public ::testing::Test {
 protected:
     void TearDown() override { WriteFaults::disarm(); }
 
-    QStringList entries() const {
-        return QDir(QString::fromStdString(dir.path())).entryList(QDir::Files | QDir::Hidden);
-    }
+    std::vector<std::string> entries() const { return fileNames(dir.path()); }
 
     TempDir dir;
     const std::string path = dir.file("FAULT.QRC");
@@ -331,7 +338,7 @@ TEST_F(QuestSaveFaults, AFailureAtEveryWriteLeavesTheQuestAsItWas) {
         EXPECT_THROW(saveQuestFile(path, table), QuestFileError) << "step " << n;
         EXPECT_EQ(readBytes(path), image) << "step " << n;
         EXPECT_EQ(table.back().offset, lastOffset) << "step " << n;
-        EXPECT_EQ(entries(), QStringList{"FAULT.QRC"}) << "a temporary file was left at step " << n;
+        EXPECT_EQ(entries(), std::vector<std::string>{"FAULT.QRC"}) << "a temporary file was left at step " << n;
     }
     WriteFaults::failAt(steps + 1, EIO);
     const QuestSaved saved = saveQuestFile(path, table);
@@ -351,7 +358,7 @@ TEST_F(QuestSaveFaults, AFolderThatRefusesTheTemporaryFileLeavesTheQuest) {
     EXPECT_THROW(saveQuestFile(path, table), QuestFileError);
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     EXPECT_EQ(readBytes(path), image);
-    EXPECT_EQ(entries(), QStringList{"FAULT.QRC"});
+    EXPECT_EQ(entries(), std::vector<std::string>{"FAULT.QRC"});
 }
 
 TEST_F(QuestSaveFaults, AQuestRemovedBeforeTheSaveIsWrittenAgainWhole) {

@@ -4,11 +4,12 @@
 // message keeps the file system's text (UTF-8) as it is, or takes it for the
 // game's 8-bit text somewhere on the way.
 
-#include <QStringDecoder>
+#include <iconv.h>
 
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wright::testing {
 
@@ -22,11 +23,19 @@ inline std::string makeAccentedFolder(const std::string& parent) {
     return path;
 }
 
-// Whether the bytes are UTF-8, as Qt's own decoder (not ours) judges them.
+// Whether the bytes are UTF-8, as the C library's own decoder (not ours)
+// judges them: a cut sequence, an overlong form or a surrogate is not.
 inline bool isUtf8(std::string_view bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
+    const iconv_t decoder = ::iconv_open("UTF-32LE", "UTF-8");
+    if (decoder == reinterpret_cast<iconv_t>(-1)) return false;
+    std::vector<char> decoded(4 * bytes.size() + 4);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* out = decoded.data();
+    std::size_t outLeft = decoded.size();
+    const bool whole = ::iconv(decoder, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+    ::iconv_close(decoder);
+    return whole;
 }
 
 }  // namespace wright::testing

@@ -1,5 +1,6 @@
 #include "ui/fonts.h"
 #include "ui/log_panel.h"
+#include "ui/memo_lines.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -15,12 +16,12 @@ TEST(LogPanel, AppendsWholeLinesAndEmpties) {
     LogPanel log(&edit);
     log.appendLine(QStringLiteral("Loading File MAPS.BSA..."));
     log.appendLine(QStringLiteral("File Loaded."));
-    EXPECT_EQ(log.lines(), (QStringList{QStringLiteral("Loading File MAPS.BSA..."), QStringLiteral("File Loaded.")}));
+    EXPECT_EQ(memoLines(&edit), (QStringList{QStringLiteral("Loading File MAPS.BSA..."), QStringLiteral("File Loaded.")}));
     log.clear();
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(memoLines(&edit).isEmpty());
     log.appendLine(QString());
     log.appendLine(QStringLiteral("x"));
-    EXPECT_EQ(log.lines(), (QStringList{QString(), QStringLiteral("x")}));
+    EXPECT_EQ(memoLines(&edit), (QStringList{QString(), QStringLiteral("x")}));
 }
 
 TEST(Fonts, NameListFontIsFixedPitchAtItsPixelSize) {

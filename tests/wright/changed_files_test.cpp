@@ -7,6 +7,7 @@
 
 #include "fileio/write_faults.h"
 #include "pixwright/img_fixtures.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 #include "questwright/fixtures/quest_fixtures.h"
 
@@ -56,7 +57,7 @@ TEST_F(ChangedFiles, AQuestChangedByAnotherProgramMeanwhileRefusesTheWholeImport
     ASSERT_EQ(runWright({"quests", "export", quests, "-o", dir.file("q.pot")}).status, 0);
     std::vector<po::Entry> entries = po::readCatalogue(dir.file("q.pot"));
     for (po::Entry& e : entries) e.translation = "Autre " + e.source;
-    po::writeCatalogue(dir.file("q.po"), "changed files", entries);
+    po::fixtures::writeCatalogue(dir.file("q.po"), "changed files", entries);
     const std::string q1 = readBytes(quests + "/Q1.QRC");
     const std::string theirs = questwright::fixtures::questImage({{1, "Leur texte.\xFE"}});
     WriteFaults::pauseAt(WriteMoment::StampCheck, [&] { writeBytes(quests + "/Q2.QRC", theirs); });

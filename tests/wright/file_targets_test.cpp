@@ -8,6 +8,7 @@
 #include "arcwright/fixtures/archive_fixtures.h"
 #include "arcwright/monster_names.h"
 #include "pixwright/img_fixtures.h"
+#include "po/fixtures/catalogue_fixtures.h"
 #include "po/po_file.h"
 #include "questwright/fixtures/quest_fixtures.h"
 
@@ -76,8 +77,11 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err;
         std::vector<po::Entry> entries = po::readCatalogue(pot);
         EXPECT_FALSE(entries.empty());
-        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].translation = "T" + std::to_string(i);
-        po::writeCatalogue(dir.file("all.po"), "test", entries);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            entries[i].translation = std::to_string(i);
+            entries[i].translation.insert(0, 1, 'T');
+        }
+        po::fixtures::writeCatalogue(dir.file("all.po"), "test", entries);
         return dir.file("all.po");
     }
     TempDir dir;

@@ -1,6 +1,6 @@
 // wright img png|import: pictures of every kind to indexed PNG, read back with
-// libpng here and with Qt's own decoder, and PNGs (edited or not, scaled or
-// not) back into pictures.
+// libpng here and with a second decoder, libspng, and PNGs (edited or not,
+// scaled or not) back into pictures.
 
 #include "tests/support/temp_dir.h"
 #include "tests/wright/run_wright.h"
@@ -9,10 +9,9 @@
 #include "pixwright/img_picture.h"
 #include "fileio/write_faults.h"
 
-#include <QImage>
-#include <QString>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spng.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -22,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -176,29 +176,83 @@ TestPng indexedPng(std::uint32_t width, std::uint32_t height, const std::string&
     return image;
 }
 
-// The PNG as a second decoder, Qt's, reads it: an 8-bit indexed image of the
-// picture's size times scale whose every pixel is the picture's index (each
-// as a scale x scale block) and whose colour table is the palette's display
-// colours in order, so each pixel shows its index's colour.
-void expectQtReadsTheIndices(const std::string& path, std::uint32_t width, std::uint32_t height,
-                             const std::string& indices, const Palette& palette, std::uint32_t scale = 1) {
-    const QImage image(QString::fromStdString(path), "PNG");
-    ASSERT_FALSE(image.isNull()) << path;
-    ASSERT_EQ(image.format(), QImage::Format_Indexed8);
-    ASSERT_EQ(image.width(), static_cast<int>(width * scale));
-    ASSERT_EQ(image.height(), static_cast<int>(height * scale));
-    ASSERT_EQ(image.colorCount(), 256);
+// ---- a second decoder, apart from libpng ------------------------------------
+
+// The PNG as a second decoder reads it: libspng, not libpng, which wright
+// writes with. It checks the signature and every chunk's CRC, and gives the
+// header, the palette, the indices (the raw samples) and the colours the
+// palette puts on them.
+struct DecodedPng {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitDepth = 0;
+    int colourType = 0;
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    std::string indices;  // a byte a pixel, row after row
+    std::string colours;  // three bytes a pixel, red, green, blue
+};
+
+::testing::AssertionResult decodeWithSpng(const std::string& bytes, int format, std::string& pixels,
+                                          DecodedPng* header) {
+    const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> context(spng_ctx_new(0), spng_ctx_free);
+    if (!context) return ::testing::AssertionFailure() << "libspng has no memory for a context";
+    int error = spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+    spng_ihdr ihdr{};
+    if (!error) error = spng_get_ihdr(context.get(), &ihdr);
+    std::size_t size = 0;
+    if (!error) error = spng_decoded_image_size(context.get(), format, &size);
+    if (!error) {
+        pixels.assign(size, '\0');
+        error = spng_decode_image(context.get(), pixels.data(), size, format, 0);
+    }
+    if (!error && header) {
+        spng_plte plte{};
+        error = spng_get_plte(context.get(), &plte);
+        for (std::uint32_t i = 0; !error && i < plte.n_entries; ++i)
+            header->palette.push_back({plte.entries[i].red, plte.entries[i].green, plte.entries[i].blue});
+        header->width = ihdr.width;
+        header->height = ihdr.height;
+        header->bitDepth = ihdr.bit_depth;
+        header->colourType = ihdr.color_type;
+    }
+    if (error) return ::testing::AssertionFailure() << "libspng: " << spng_strerror(error);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult decodePng(const std::string& bytes, DecodedPng& png) {
+    if (auto raw = decodeWithSpng(bytes, SPNG_FMT_RAW, png.indices, &png); !raw) return raw;
+    return decodeWithSpng(bytes, SPNG_FMT_RGB8, png.colours, nullptr);
+}
+
+// An 8-bit indexed image of the picture's size times scale whose every pixel
+// is the picture's index (each as a scale x scale block) and whose colour
+// table is the palette's display colours in order, so each pixel shows its
+// index's colour.
+void expectASecondDecoderReadsTheIndices(const std::string& path, std::uint32_t width, std::uint32_t height,
+                                          const std::string& indices, const Palette& palette, std::uint32_t scale = 1) {
+    DecodedPng png;
+    ASSERT_TRUE(decodePng(readBytes(path), png)) << path;
+    ASSERT_EQ(png.colourType, SPNG_COLOR_TYPE_INDEXED);
+    ASSERT_EQ(png.bitDepth, 8);
+    ASSERT_EQ(png.width, width * scale);
+    ASSERT_EQ(png.height, height * scale);
+    ASSERT_EQ(png.indices.size(), std::size_t{png.width} * png.height);
+    ASSERT_EQ(png.colours.size(), 3 * png.indices.size());
+    ASSERT_EQ(png.palette.size(), 256u);
     for (int i = 0; i < 256; ++i) {
         const auto c = PalToColor(palette, static_cast<std::uint8_t>(i));
-        EXPECT_EQ(image.color(i), qRgb(c.red, c.green, c.blue)) << "index " << i;
+        EXPECT_EQ(png.palette[i], (std::array<std::uint8_t, 3>{c.red, c.green, c.blue})) << "index " << i;
     }
     std::size_t wrongIndex = 0, wrongColour = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
+    for (std::uint32_t y = 0; y < png.height; ++y)
+        for (std::uint32_t x = 0; x < png.width; ++x) {
             const auto index = static_cast<std::uint8_t>(indices[(y / scale) * width + x / scale]);
             const auto c = PalToColor(palette, index);
-            wrongIndex += image.pixelIndex(x, y) != index;
-            wrongColour += image.pixel(x, y) != qRgb(c.red, c.green, c.blue);
+            const std::size_t at = std::size_t{y} * png.width + x;
+            wrongIndex += static_cast<std::uint8_t>(png.indices[at]) != index;
+            wrongColour += png.colours.compare(3 * at, 3, std::string{static_cast<char>(c.red),
+                                                                      static_cast<char>(c.green),
+                                                                      static_cast<char>(c.blue)}) != 0;
         }
     EXPECT_EQ(wrongIndex, 0u);
     EXPECT_EQ(wrongColour, 0u);
@@ -317,7 +371,7 @@ TEST_P(PngOfEveryKind, HoldsThePictureIndicesAndItsPaletteInOrder) {
     EXPECT_EQ(png->bitDepth, 8);
     EXPECT_TRUE(samePlte(png->palette, plteOf(c.expected)));
     EXPECT_EQ(std::string(png->samples.begin(), png->samples.end()), c.shown);
-    expectQtReadsTheIndices(at("pic.png"), c.width, c.height, c.shown, c.expected);
+    expectASecondDecoderReadsTheIndices(at("pic.png"), c.width, c.height, c.shown, c.expected);
     EXPECT_EQ(readBytes(at("pic.img")), c.file);
     EXPECT_EQ(filesIn(dir.path()), (std::set<std::string>{"map.pal", "other", "pic.img", "pic.png"}));
 }
@@ -337,7 +391,7 @@ TEST_P(PngScale, RepeatsEachPixelAsABlock) {
             wrong += png.samples[std::size_t{y} * png.width + x] !=
                      static_cast<std::uint8_t>(kPixels720[(y / scale) * 9 + x / scale]);
     EXPECT_EQ(wrong, 0u);
-    expectQtReadsTheIndices(at("pic.png"), 9, 80, kPixels720, fx::rampPalette(), scale);
+    expectASecondDecoderReadsTheIndices(at("pic.png"), 9, 80, kPixels720, fx::rampPalette(), scale);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PngScale, ::testing::Values(2, 16),

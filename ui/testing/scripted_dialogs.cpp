@@ -17,14 +17,27 @@ void ScriptedDialogs::clear() {
     unscripted_.clear();
 }
 
+namespace {
+
+// The first scripted answer, taken off the list: a path, or a cancel. The
+// path is copied out on its own; a copy of the whole optional makes GCC 12's
+// optimiser warn of a QString it cannot see is set.
+std::optional<QString> takeFirst(std::deque<std::optional<QString>>& answers) {
+    const bool cancelled = !answers.front().has_value();
+    QString path = cancelled ? QString() : *answers.front();
+    answers.pop_front();
+    if (cancelled) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
 std::optional<QString> ScriptedDialogs::nextFile(const QString& what) {
     if (files_.empty()) {
         unscripted_ << what;
         return std::nullopt;
     }
-    std::optional<QString> answer = files_.front();
-    files_.pop_front();
-    return answer;
+    return takeFirst(files_);
 }
 
 std::optional<QString> ScriptedDialogs::openFile(QWidget*, const FileDialogRequest& request) {
@@ -43,9 +56,7 @@ std::optional<QString> ScriptedDialogs::chooseFolder(QWidget*, const FolderDialo
         unscripted_ << QStringLiteral("choose folder: ") + request.title;
         return std::nullopt;
     }
-    std::optional<QString> answer = folders_.front();
-    folders_.pop_front();
-    return answer;
+    return takeFirst(folders_);
 }
 
 MessageButton ScriptedDialogs::message(QWidget*, const MessageRequest& request) {
