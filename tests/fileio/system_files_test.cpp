@@ -7,10 +7,9 @@
 #include "tests/support/accented_folder.h"
 #include "tests/support/temp_dir.h"
 
-#include <QDir>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,9 +47,16 @@ std::string readThroughFileio(const std::string& path) {
     return bytes;
 }
 
-// The names in `folder` as the system lists them to Qt, in UTF-16.
-QStringList namesIn(const std::string& folder) {
-    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+// The names in `folder` as the system lists them to the standard library
+// (in UTF-16 on Windows), given back as UTF-8 and sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(testing::utf8Path(folder))) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 TEST(SystemFiles, AFileNamedOutsideTheCodePageIsWrittenReplacedAndReadBack) {
@@ -63,7 +69,7 @@ TEST(SystemFiles, AFileNamedOutsideTheCodePageIsWrittenReplacedAndReadBack) {
     writeWholeFile(path, "second bytes, longer");
     EXPECT_EQ(readThroughFileio(path), "second bytes, longer");
     // The name as the system keeps it, read back by Qt: nothing else beside it.
-    EXPECT_EQ(namesIn(folder), QStringList{QStringLiteral(u"CH\u00C2TEAU.000")});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"CH\xC3\x82TEAU.000"});
     os::Status status;
     ASSERT_EQ(os::statusOf(path, os::Links::Follow, status), 0);
     EXPECT_EQ(status.kind, os::Kind::Regular);
@@ -119,7 +125,7 @@ TEST(SystemFiles, AFileAnotherHandleIsReadingCanBeRenamedAwayAndBack) {
     os::File reader;
     ASSERT_EQ(os::File::open(path, os::File::Mode::Read, reader), 0);
     ASSERT_EQ(os::rename(path, away), 0);
-    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("QUEST1.OLD")});
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"QUEST1.OLD"});
     ASSERT_EQ(os::rename(away, path), 0);
     EXPECT_EQ(testing::readBytes(path), "the quest");
 }
@@ -136,7 +142,7 @@ TEST(SystemFiles, AWholeFileReplacesATargetAnotherHandleIsReading) {
 
     writeWholeFile(path, "the new quest, saved");
     EXPECT_EQ(testing::readBytes(path), "the new quest, saved");
-    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("QUEST1.QRC")}) << "a temporary file stayed behind";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"QUEST1.QRC"}) << "a temporary file stayed behind";
     // The reader keeps the file it opened.
     std::string bytes(64, '\0');
     std::size_t got = 0;
