@@ -153,8 +153,14 @@ TEST_F(AccentedFolder, ExportsNameTheirRecordsAsTheListsShowNames) {
                                                                    QString::number(built[0][1].size) + " bytes)"}));
     EXPECT_EQ(log()[6], "Export Region Data File MAPNAMES.000...");
     EXPECT_EQ(log()[7], "Export Region Data File MAPNAMES.000 failed: open failed: Is a directory");
-    // The record's file takes its name's bytes as they are.
-    EXPECT_EQ(fileBytes(at("CH\xC2TEAU.000")), built[0][1].bytes);
+    // The record's file takes its name's bytes as they are; on Windows, whose
+    // names are UTF-16, the letters the list shows.
+#ifdef _WIN32
+    const std::string exported = "CH\xC3\x82TEAU.000";
+#else
+    const std::string exported = "CH\xC2TEAU.000";
+#endif
+    EXPECT_EQ(fileBytes(at(exported)), built[0][1].bytes);
 
     clearLog();
     click("BExportMap");
