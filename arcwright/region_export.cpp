@@ -1,6 +1,7 @@
 #include "arcwright/region_export.h"
 
 #include "fileio/binary_file.h"
+#include "common/letter_views.h"
 #include "fileio/file_writer.h"
 
 #include <optional>
@@ -17,6 +18,18 @@ constexpr std::size_t kCopyChunk = 64 * 1024;
 
 std::string inFolder(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
+}
+
+// The file a record is exported to takes the record's name. A Linux file
+// name is bytes and keeps the record's. A Windows file name is UTF-16: the
+// name's bytes are read in the code page the lists show them in
+// (Windows-1252), as a Windows program of the game's own time would.
+std::string recordFileName(const std::string& name) {
+#ifdef _WIN32
+    return toUtf8(name, CodePage::Windows1252);
+#else
+    return name;
+#endif
 }
 
 }  // namespace
@@ -48,7 +61,7 @@ void exportRegionRecords(MapsArchive& archive, int region, const std::string& fo
         std::int64_t copied = 0;
         std::optional<std::string> notDurable;
         try {
-            FileWriter out(inFolder(folder, entry.name));
+            FileWriter out(inFolder(folder, recordFileName(entry.name)));
             while (copied < size) {
                 const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(size - copied, kCopyChunk));
                 const std::size_t got = archive.file().readSomeAt(entry.offset + copied, chunk.data(), want);

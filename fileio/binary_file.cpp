@@ -46,9 +46,20 @@ FileError::FileError(const std::string& path, FileStep step, int errorNumber)
     errorNumber_ = errorNumber;
 }
 
+PathKind pathKind(const std::string& path) {
+    os::Status status;
+    if (os::statusOf(path, os::Links::Follow, status) != 0) return PathKind::Missing;
+    switch (status.kind) {
+        case os::Kind::Missing: return PathKind::Missing;
+        case os::Kind::Regular: return PathKind::Plain;
+        case os::Kind::Directory: return PathKind::Folder;
+        default: return PathKind::Other;
+    }
+}
+
 BinaryFile::BinaryFile(const std::string& path, const char* mode) : path_(path) {
     errno = 0;
-    file_ = std::fopen(path.c_str(), mode);
+    file_ = os::openStream(path, mode);
     if (!file_) fail(FileStep::Open, errno);
 }
 

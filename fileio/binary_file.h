@@ -55,6 +55,13 @@ private:
     int errorNumber_ = 0;
 };
 
+// What the system would open but is no plain file: a folder (which it gives
+// a length that is no file's) or a device or pipe (whose opening waits for a
+// writer). Readers refuse these before they open; Missing and Plain are left
+// to the opening, which words its own failure.
+enum class PathKind { Missing, Plain, Folder, Other };
+PathKind pathKind(const std::string& path);
+
 class BinaryFile {
 public:
     // The C mode strings of the formats: "rb" to read, "rb+" to update an

@@ -8,14 +8,15 @@
 namespace wright {
 
 std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(os::kPathSeparators);
     if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    // The root, or on Windows a drive's root ("C:/").
+    if (slash == 0 || (slash == 2 && path[1] == ':' && os::kPathSeparators.size() > 1)) return path.substr(0, slash + 1);
     return path.substr(0, slash);
 }
 
 std::string baseOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(os::kPathSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

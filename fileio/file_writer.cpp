@@ -76,7 +76,7 @@ Resolved followLinks(const std::string& target) {
         if (os::statusOf(r.path, os::Links::Keep, link) != 0 || link.kind != os::Kind::Link) return r;
         std::string value;
         if (const int error = os::readLink(r.path, value)) throw FileError(target, FileStep::Open, error);
-        r.path = (!value.empty() && value.front() == '/') ? value : folderOf(r.path) + "/" + value;
+        r.path = os::isAbsolute(value) ? value : folderOf(r.path) + "/" + value;
     }
     throw FileError(target, FileStep::Open, ELOOP);
 }
@@ -572,7 +572,7 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
     std::map<std::uint64_t, std::pair<std::string, os::FileSystem>> fileSystems;
     for (const FileWriter& w : writers) {
         os::Status status;
-        if (!w.replaces() || os::statusOf(w.folder(), os::Links::Follow, status) != 0 ||
+        if (!os::kSyncsFileSystems || !w.replaces() || os::statusOf(w.folder(), os::Links::Follow, status) != 0 ||
             fileSystems.count(status.device))
             continue;
         os::FileSystem fs;
@@ -581,7 +581,7 @@ WriteOutcome writeWholeFiles(const std::vector<FileContents>& files) {
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         writers[i].write(files[i].bytes);
-        writers[i].finish(FileWriter::Sync::Deferred);
+        writers[i].finish(os::kSyncsFileSystems ? FileWriter::Sync::Deferred : FileWriter::Sync::File);
     }
     for (auto& [device, fs] : fileSystems) {
         if (const int error = injected()) throw FileError(fs.first, FileStep::Sync, error);

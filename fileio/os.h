@@ -108,6 +108,11 @@ public:
 private:
     static constexpr std::intptr_t kNone = -1;
     std::intptr_t handle_ = kNone;
+#ifdef _WIN32
+    // The lock this opening holds: Windows stacks locks where POSIX replaces them.
+    enum class Held { None, Shared, Exclusive };
+    Held held_ = Held::None;
+#endif
 };
 
 // The file `path` leads to, every link on the way followed; the file must exist.
@@ -123,8 +128,25 @@ int listFolder(const std::string& folder, std::vector<std::string>& names);
 bool mayWrite(const std::string& path);
 int mayCreateIn(const std::string& folder);
 
+// Whether `path` starts at a root (on Windows a drive or a server share).
+bool isAbsolute(const std::string& path);
+// The characters that end a folder's name in a path.
+#ifdef _WIN32
+inline constexpr std::string_view kPathSeparators = "/\\";
+#else
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
 // Syncs a folder's entries. EINVAL where the file system cannot sync a folder.
 int syncFolder(const std::string& folder);
+
+// Whether FileSystem::sync puts every file of a file system on the disk in
+// one call (Linux's syncfs). Where not, each file is synced on its own.
+#ifdef _WIN32
+inline constexpr bool kSyncsFileSystems = false;
+#else
+inline constexpr bool kSyncsFileSystems = true;
+#endif
 
 // A file system, held from before the writes whose errors its sync must see.
 class FileSystem {
@@ -145,6 +167,10 @@ private:
 // /proc/PID/fd/N): written directly, never replaced. `own` is set when the
 // descriptor is this process's, to its number.
 bool namesAStream(const std::string& path, int& own);
+
+// A C stream on the file `path` (a UTF-8 path, whatever the system's own
+// code page), as std::fopen opens it; nullptr and errno on failure.
+std::FILE* openStream(const std::string& path, const char* mode);
 
 // What BinaryFile needs of a C stream beyond the C library: positions past
 // 2 GiB, a sync to the disk, and when the file was last modified.

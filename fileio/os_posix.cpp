@@ -277,6 +277,14 @@ bool namesAStream(const std::string& path, int& own) {
     return true;
 }
 
+bool isAbsolute(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+std::FILE* openStream(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 int seekStream(std::FILE* stream, std::int64_t position, bool fromEnd) {
     errno = 0;
     return ::fseeko(stream, static_cast<off_t>(position), fromEnd ? SEEK_END : SEEK_SET) == 0 ? 0 : errno;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 namespace wright::pixwright {
@@ -45,11 +44,9 @@ std::string joinPath(const std::string& dir, const std::string& name) {
 // folder and give it a length that is no file's, and a pipe would wait for a
 // writer.
 BinaryFile openForReading(const std::string& path) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (!error && std::filesystem::is_directory(status)) throw FileError(path, FileStep::Open, "it is a folder");
-    if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw FileError(path, FileStep::Open, "it is not a regular file");
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Folder) throw FileError(path, FileStep::Open, "it is a folder");
+    if (kind == PathKind::Other) throw FileError(path, FileStep::Open, "it is not a regular file");
     return BinaryFile(path, "rb");
 }
 

@@ -5,9 +5,7 @@
 #include "fileio/little_endian.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <string>
-#include <sys/stat.h>
 
 namespace wright::questwright {
 namespace {
@@ -109,11 +107,9 @@ RecordTable parseQuestFile(std::string_view image) {
 
 RecordTable ReadQuestFile(const std::string& path, const Progress<ReadStep>& progress, FileStamp* stamp) {
     // The system opens a folder too, and gives it a length that is no file's.
-    std::error_code statusError;
-    const auto status = std::filesystem::status(path, statusError);
-    if (!statusError && std::filesystem::is_directory(status)) throw QuestFileError("it is a folder");
-    if (!statusError && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
-        throw QuestFileError("it is not a regular file");
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Folder) throw QuestFileError("it is a folder");
+    if (kind == PathKind::Other) throw QuestFileError("it is not a regular file");
     try {
         BinaryFile file(path, "rb");
         if (progress) progress(ReadStep::Header);
@@ -212,8 +208,8 @@ QuestFileError saveFailure(const FileError& error) {
 QuestSaved saveQuestFile(const std::string& path, RecordTable& table, const Progress<WriteStep>& progress,
                          const FileStamp* expected) {
     checkWritable(table);
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) throw QuestFileError("it is not a regular file");
+    const PathKind kind = pathKind(path);
+    if (kind == PathKind::Folder || kind == PathKind::Other) throw QuestFileError("it is not a regular file");
     std::vector<std::uint32_t> offsets;
     QuestSaved saved;
     try {

@@ -56,7 +56,7 @@ FrenchLetters TForm1::frenchLetters() const {
 }
 
 QString TForm1::questPath() const {
-    return QRCDir + QDir::separator() + QRCName;
+    return QRCDir + u'/' + QRCName;
 }
 
 void TForm1::releaseQuest() {
@@ -365,7 +365,7 @@ void TForm1::OpenQRCFIle() {
         this, ui::FileDialogRequest{QString(), kQuestFilter, kQuestSuffix, QStringLiteral("."), QString()});
     if (!chosen) return;
     if (!QRCName.isEmpty()) releaseQuest();
-    const QString prefix = QDir::currentPath() + QDir::separator();
+    const QString prefix = QDir::currentPath() + u'/';
     QRCName = chosen->startsWith(prefix) ? chosen->mid(prefix.size()) : *chosen;
     saveDialogFileName_ = *chosen;
     log_->appendLine(QStringLiteral("Open File ") + QRCName + QStringLiteral("..."));

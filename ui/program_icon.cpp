@@ -1,10 +1,29 @@
 #include "ui/program_icon.h"
 
-#include <QPainter>
 #include <QPixmap>
+#ifdef WRIGHT_ICON_PICTURES
+#include <QDir>
+#include <QFileInfo>
+#else
+#include <QPainter>
 #include <QSvgRenderer>
+#endif
 
 namespace wright::ui {
+
+#ifdef WRIGHT_ICON_PICTURES
+
+// A build without Qt SVG carries each drawing as pictures, one per side a
+// window system asks for, drawn from the SVG when the build was configured.
+QIcon programIcon(const QString& program) {
+    QIcon icon;
+    const QDir pictures(QStringLiteral(":/icons/%1").arg(program));
+    for (const QFileInfo& picture : pictures.entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+        icon.addPixmap(QPixmap(picture.filePath()));
+    return icon;
+}
+
+#else
 
 QIcon programIcon(const QString& program) {
     QSvgRenderer drawing(QStringLiteral(":/icons/%1.svg").arg(program));
@@ -22,5 +41,7 @@ QIcon programIcon(const QString& program) {
     }
     return icon;
 }
+
+#endif
 
 }  // namespace wright::ui

@@ -10,6 +10,7 @@
 #include "fileio/file_writer.h"
 #include "fileio/write_faults.h"
 #include "tests/arcwright/file_bytes.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 namespace wright::arcwright {
 namespace {
@@ -158,6 +162,10 @@ TEST_P(InPlaceFaults, AnArchiveRemovedAfterOpeningIsNotWritten) {
 }
 
 TEST_P(InPlaceFaults, AnArchiveReplacedAfterOpeningIsNotWritten) {
+    if (!wright::testing::replacesOpenFiles(dir.path())) {
+        WRIGHT_POSIX_ONLY(wright::testing::kNeedsReplaceOfOpenFile);
+        FAIL() << "a POSIX system refused to replace an open file";
+    }
     const std::string path = GetParam().build(dir.path());
     const std::string before = fileBytes(path);
     beforeSave = [&] {
@@ -267,6 +275,7 @@ TEST_F(RegionExportFaults, TheNthWriteFailingKeepsTheTargetsOldBytes) {
 }
 
 TEST_F(RegionExportFaults, AFolderThatRefusesTheTemporaryFileKeepsTheTargets) {
+    WRIGHT_POSIX_ONLY(wright::testing::kNeedsReadOnlyFolder);
     writeOldTargets();
     fs::permissions(out(), fs::perms::owner_read | fs::perms::owner_exec);
     const std::vector<std::string> lines = run();
@@ -275,6 +284,7 @@ TEST_F(RegionExportFaults, AFolderThatRefusesTheTemporaryFileKeepsTheTargets) {
     expectTargetsKeptOrCompleted(lines);
 }
 
+#ifndef _WIN32
 TEST_F(RegionExportFaults, AFullDiskKeepsTheTargets) {
     if (::mount("tmpfs", out().c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here";
@@ -297,6 +307,9 @@ TEST_F(RegionExportFaults, AFullDiskKeepsTheTargets) {
     EXPECT_TRUE(anyFailure(lines));
     expectTargetsKeptOrCompleted(lines);
 }
+#else
+WRIGHT_SKIPPED_ON_WINDOWS_F(RegionExportFaults, AFullDiskKeepsTheTargets, "mounts a small tmpfs; Windows has no mounts")
+#endif
 
 }  // namespace
 }  // namespace wright::arcwright

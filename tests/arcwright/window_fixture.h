@@ -27,7 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#endif
 #include <functional>
 #include <ostream>
 
@@ -47,7 +54,16 @@ inline fixtures::RegionContent sampleRegion() {
     return fixtures::regionOf({"Sentinel", "Ch^ne", k31, k32, "Oakford", "Crypt of Ash"}, {1, 5});
 }
 
+// On Windows, an opening that shares nothing is refused while any handle has
+// the file open (in a test, only this process opens its files).
 inline bool processHasOpen(const std::string& path) {
+#ifdef _WIN32
+    if (std::filesystem::is_directory(wright::testing::utf8Path(path))) return false;
+    const int fd = ::_wsopen(QString::fromStdString(path).toStdWString().c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW);
+    if (fd < 0) return errno == EACCES;
+    ::_close(fd);
+    return false;
+#else
     const auto wanted = std::filesystem::canonical(path);
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -55,6 +71,7 @@ inline bool processHasOpen(const std::string& path) {
         if (!error && target == wanted) return true;
     }
     return false;
+#endif
 }
 
 class WindowTest : public ::testing::Test {

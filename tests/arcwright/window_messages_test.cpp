@@ -30,11 +30,17 @@ public:
     }
     // The archive's file leaves its path while it is open: a save finds out
     // before it writes and names the file.
-    void moveAway(const std::string& name) { std::filesystem::rename(at(name), at(name + ".moved")); }
+    void moveAway(const std::string& name) {
+        std::filesystem::rename(wright::testing::utf8Path(at(name)), wright::testing::utf8Path(at(name + ".moved")));
+    }
 
     std::string folder;
     fixtures::BuiltArchive built;
 };
+
+void makeFolderAt(const std::string& path) {
+    std::filesystem::create_directory(wright::testing::utf8Path(path));
+}
 
 // Every way an archive can fail to open, for both archives: the Log says
 // why, naming the file as the file system does, and the archive stays
@@ -71,7 +77,7 @@ TEST_P(AccentedOpenFailure, IsLoggedAndTheArchiveStaysClosed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccentedOpenFailure,
     ::testing::Values(
-        OpenFailure{"MapsAFolder", false, [](const std::string& path) { std::filesystem::create_directory(path); },
+        OpenFailure{"MapsAFolder", false, makeFolderAt,
                     ": open failed: Is a directory"},
         OpenFailure{"MapsTooShort", false,
                     [](const std::string& path) { wright::testing::writeBytes(path, std::string(5000, 'x')); },
@@ -85,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     " is not a map archive: the record MAPTABLE.000 (region 0, slot 2) runs from 8 to 22124856, past "
                     "the directory at 22124848."},
-        OpenFailure{"MonsterAFolder", true, [](const std::string& path) { std::filesystem::create_directory(path); },
+        OpenFailure{"MonsterAFolder", true, makeFolderAt,
                     ": open failed: Is a directory"},
         OpenFailure{"MonsterTooShort", true,
                     [](const std::string& path) {
@@ -139,7 +145,7 @@ TEST_F(AccentedFolder, ExportsNameTheirRecordsAsTheListsShowNames) {
     fixtures::RegionContent region = sampleRegion();
     region.recordNames[1] = "CH\xC2TEAU.000";  // the game's 8-bit text: Â in the window's code page
     openRegion(region);
-    std::filesystem::create_directory(at("MAPNAMES.000"));
+    std::filesystem::create_directory(wright::testing::utf8Path(at("MAPNAMES.000")));
     click("BExportRegion");
     const QString chateau = QString::fromUtf8("Export Region Data File CHÂTEAU.000");
     ASSERT_EQ(log().size(), 8) << log().join('\n').toStdString();
@@ -147,15 +153,21 @@ TEST_F(AccentedFolder, ExportsNameTheirRecordsAsTheListsShowNames) {
                                                                    QString::number(built[0][1].size) + " bytes)"}));
     EXPECT_EQ(log()[6], "Export Region Data File MAPNAMES.000...");
     EXPECT_EQ(log()[7], "Export Region Data File MAPNAMES.000 failed: open failed: Is a directory");
-    // The record's file takes its name's bytes as they are.
-    EXPECT_EQ(fileBytes(at("CH\xC2TEAU.000")), built[0][1].bytes);
+    // The record's file takes its name's bytes as they are; on Windows, whose
+    // names are UTF-16, the letters the list shows.
+#ifdef _WIN32
+    const std::string exported = "CH\xC3\x82TEAU.000";
+#else
+    const std::string exported = "CH\xC2TEAU.000";
+#endif
+    EXPECT_EQ(fileBytes(at(exported)), built[0][1].bytes);
 
     clearLog();
     click("BExportMap");
     EXPECT_EQ(log(), QStringList{"Mapnames exported into Region0.map (text file)"});
-    EXPECT_TRUE(std::filesystem::is_regular_file(at("Region0.map")));
-    std::filesystem::remove(at("Region0.map"));
-    std::filesystem::create_directory(at("Region0.map"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(wright::testing::utf8Path(at("Region0.map"))));
+    std::filesystem::remove(wright::testing::utf8Path(at("Region0.map")));
+    std::filesystem::create_directory(wright::testing::utf8Path(at("Region0.map")));
     clearLog();
     click("BExportMap");
     EXPECT_EQ(log(), QStringList{"Mapnames not exported: Region0.map: open failed: Is a directory."});

@@ -9,12 +9,16 @@
 #include "arcwright/region_export.h"
 #include "fileio/file_writer.h"
 #include "fileio/write_faults.h"
+#include "tests/support/posix_only.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
+
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <unistd.h>
-#include <set>
+#endif
 
 namespace wright::arcwright {
 namespace {
@@ -133,6 +137,10 @@ TEST_F(WindowFaults, AReadOnlyArchiveIsNotOpenedForSaving) {
 }
 
 TEST_F(WindowFaults, AnArchiveReplacedAfterOpeningIsNotWritten) {
+    if (!wright::testing::replacesOpenFiles(dir.path())) {
+        WRIGHT_POSIX_ONLY(wright::testing::kNeedsReplaceOfOpenFile);
+        FAIL() << "a POSIX system refused to replace an open file";
+    }
     openRegion();
     wright::testing::writeBytes(dir.file("copy.bsa"), before);
     fs::rename(dir.file("copy.bsa"), mapsPath());
@@ -219,6 +227,7 @@ TEST_F(WindowFaults, EveryFailingWriteOfTheMapFileKeepsItsOldBytes) {
     }
 }
 
+#ifndef _WIN32
 TEST_F(WindowFaults, AFullDiskKeepsTheMapFile) {
     openRegion();
     // The export goes to the working directory: a small file system there, filled up.
@@ -249,8 +258,12 @@ TEST_F(WindowFaults, AFullDiskKeepsTheMapFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(full), fs::directory_iterator()), 1) << "a temporary file stayed behind";
     expectNoErrorDialog();
 }
+#else
+WRIGHT_SKIPPED_ON_WINDOWS_F(WindowFaults, AFullDiskKeepsTheMapFile, "mounts a small tmpfs; Windows has no mounts")
+#endif
 
 TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
+    WRIGHT_POSIX_ONLY(wright::testing::kNeedsReadOnlyFolder);
     openRegion();
     wright::testing::writeBytes(dir.file("Region0.map"), "old names\r\n");
     wright::testing::writeBytes(dir.file("MAPNAMES.000"), "old record");
@@ -271,6 +284,9 @@ TEST_F(WindowFaults, AFolderThatRefusesTheExportsKeepsTheOldFiles) {
 // button makes then fails with the system's reason, which the Log shows,
 // and the archive counts as closed all the same.
 void closeDescriptorOf(const std::string& path) {
+#ifdef _WIN32
+    ADD_FAILURE() << "cannot close " << path << " behind the window's back here";
+#else
     const auto wanted = fs::canonical(path);
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         std::error_code error;
@@ -280,6 +296,7 @@ void closeDescriptorOf(const std::string& path) {
         }
     }
     ADD_FAILURE() << path << " is not open";
+#endif
 }
 
 struct CloseCase {
@@ -295,6 +312,7 @@ void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 class CloseFailing : public WindowFaults, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseFailing, IsLoggedAndTheArchiveIsClosed) {
+    WRIGHT_POSIX_ONLY("closes the archive's descriptor found through /proc/self/fd");
     const CloseCase& c = GetParam();
     if (c.monster) openMonsters();
     else openRegion();

@@ -1,8 +1,7 @@
 #include "common/cyrillic_letters.h"
+#include "tests/support/code_page.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <ostream>
 #include <set>
@@ -100,19 +99,9 @@ const std::string kLettersUtf8 =
     "фисвуапршолдьтщзйкыегмцчня"
     "ХЖЪБюэ";
 
-// UTF-8 text in Windows-1251, through the C library's iconv.
+// UTF-8 text in Windows-1251, through the system's own converter.
 std::string windows1251(const std::string& utf8) {
-    const iconv_t cd = ::iconv_open("CP1251", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1251 converter");
-    std::string out(utf8.size(), '\0');
-    char* in = const_cast<char*>(utf8.data());
-    char* to = out.data();
-    std::size_t inLeft = utf8.size(), outLeft = out.size();
-    const std::size_t done = ::iconv(cd, &in, &inLeft, &to, &outLeft);
-    ::iconv_close(cd);
-    if (done == static_cast<std::size_t>(-1)) throw std::runtime_error("not in CP1251: " + utf8);
-    out.resize(out.size() - outLeft);
-    return out;
+    return testing::toCodePage(utf8, 1251);
 }
 
 TEST(ConvertRusEng, EveryCodeBecomesItsLetterAndBack) {

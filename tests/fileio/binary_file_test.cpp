@@ -1,12 +1,12 @@
 #include "fileio/binary_file.h"
 #include "fileio/little_endian.h"
 #include "fileio/write_faults.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 
 namespace wright {
 namespace {
@@ -81,7 +81,9 @@ TEST(BinaryFile, ReadOnlyFileRefusesUpdate) {
     TempDir dir;
     const std::string path = dir.file("ro.bin");
     writeBytes(path, "x");
-    ::chmod(path.c_str(), 0444);
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     if (FILE* probe = std::fopen(path.c_str(), "rb+")) {
         std::fclose(probe);
         GTEST_SKIP() << "this process may write read-only files";
@@ -91,7 +93,8 @@ TEST(BinaryFile, ReadOnlyFileRefusesUpdate) {
 }
 
 TEST(BinaryFile, WriteToAFullDeviceIsReported) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    WRIGHT_POSIX_ONLY("/dev/full is a Linux device");
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     BinaryFile f("/dev/full", "wb");
     const std::string block(1 << 16, 'x');
     EXPECT_THROW(

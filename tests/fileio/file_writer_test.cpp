@@ -4,30 +4,34 @@
 #include "fileio/file_writer.h"
 #include "fileio/write_faults.h"
 #include "tests/support/crash_child.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
 #include <algorithm>
-#include <functional>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-
 #include <array>
-#include <grp.h>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <set>
-#include <stddef.h>
-#include <sys/prctl.h>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/syscall.h>
+#include <stddef.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <thread>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#endif
 
 namespace wright {
 namespace {
@@ -44,15 +48,20 @@ std::vector<std::string> namesIn(const std::string& folder) {
     return names;
 }
 
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
+fs::perms modeOf(const std::string& path) {
+    return fs::status(path).permissions();
+}
+
+// Makes the file refuse writing: no write bit (on Windows, the read-only attribute).
+void makeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
 }
 
 // Each kind of target the writer is given, what it must find afterwards.
 struct TargetCase {
     const char* name;
+    const char* posixOnly;  // why Windows has no such target; nullptr where it has
     // Makes the target in `dir`; returns the path to write.
     std::function<std::string(const TempDir& dir)> make;
     // Checks what the folder holds after "new bytes" was written.
@@ -60,24 +69,24 @@ struct TargetCase {
 };
 
 const TargetCase kTargets[] = {
-    {"NewFile",
+    {"NewFile", nullptr,
      [](const TempDir& d) { return d.file("new.txt"); },
      [](const TempDir& d) {
          EXPECT_EQ(readBytes(d.file("new.txt")), "new bytes");
          EXPECT_EQ(namesIn(d.path()), std::vector<std::string>{"new.txt"});
      }},
-    {"RegularFileKeepsItsMode",
+    {"RegularFileKeepsItsMode", "Windows keeps no permission bits beyond read-only",
      [](const TempDir& d) {
          writeBytes(d.file("old.txt"), "old bytes, longer than the new");
-         ::chmod(d.file("old.txt").c_str(), 0640);
+         fs::permissions(d.file("old.txt"), fs::perms(0640));
          return d.file("old.txt");
      },
      [](const TempDir& d) {
          EXPECT_EQ(readBytes(d.file("old.txt")), "new bytes");
-         EXPECT_EQ(modeOf(d.file("old.txt")), 0640u);
+         EXPECT_EQ(modeOf(d.file("old.txt")), fs::perms(0640));
          EXPECT_EQ(namesIn(d.path()), std::vector<std::string>{"old.txt"});
      }},
-    {"SymlinkIsWrittenThrough",
+    {"SymlinkIsWrittenThrough", testing::kNeedsSymlink,
      [](const TempDir& d) {
          fs::create_directory(d.file("real"));
          writeBytes(d.file("real/file.txt"), "old");
@@ -90,7 +99,7 @@ const TargetCase kTargets[] = {
          EXPECT_EQ(readBytes(d.file("real/file.txt")), "new bytes");
          EXPECT_EQ(namesIn(d.file("real")), std::vector<std::string>{"file.txt"});
      }},
-    {"DanglingSymlinkCreatesItsTarget",
+    {"DanglingSymlinkCreatesItsTarget", testing::kNeedsSymlink,
      [](const TempDir& d) {
          fs::create_symlink("made.txt", d.file("link.txt"));
          return d.file("link.txt");
@@ -99,7 +108,7 @@ const TargetCase kTargets[] = {
          EXPECT_TRUE(fs::is_symlink(d.file("link.txt")));
          EXPECT_EQ(readBytes(d.file("made.txt")), "new bytes");
      }},
-    {"DeviceIsWrittenDirectly",
+    {"DeviceIsWrittenDirectly", "/dev/null is a POSIX device",
      [](const TempDir&) { return std::string("/dev/null"); },
      [](const TempDir&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
 };
@@ -107,6 +116,7 @@ const TargetCase kTargets[] = {
 class FileWriterTargets : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(FileWriterTargets, WritesTheTargetAsItsKindWants) {
+    if (GetParam().posixOnly) WRIGHT_POSIX_ONLY(GetParam().posixOnly);
     TempDir dir;
     const std::string target = GetParam().make(dir);
     writeWholeFile(target, "new bytes");
@@ -116,6 +126,7 @@ TEST_P(FileWriterTargets, WritesTheTargetAsItsKindWants) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FileWriterTargets, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
 TEST(FileWriter, AFifoIsWrittenDirectlyAndNeverReplaced) {
     TempDir dir;
     const std::string fifo = dir.file("pipe");
@@ -168,9 +179,15 @@ TEST(FileWriter, ADescriptorOfTheProcessIsWrittenInPlace) {
     EXPECT_EQ(readBytes(path), "via the descriptor");
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"captured.txt"});
 }
+#else
+WRIGHT_SKIPPED_ON_WINDOWS(FileWriter, AFifoIsWrittenDirectlyAndNeverReplaced, testing::kNeedsFifo)
+WRIGHT_SKIPPED_ON_WINDOWS(FileWriter, ADescriptorOfTheProcessIsWrittenInPlace,
+                          "a process's descriptors are named through /proc on Linux only")
+#endif
 
 struct RefusalCase {
     const char* name;
+    const char* posixOnly;  // why Windows cannot refuse so; nullptr where it can
     std::function<std::string(const TempDir& dir)> make;
     FileStep step;
     const char* reason;  // empty: the system's reason for `error`
@@ -178,30 +195,30 @@ struct RefusalCase {
 };
 
 const RefusalCase kRefusals[] = {
-    {"ReadOnlyFile",
+    {"ReadOnlyFile", nullptr,
      [](const TempDir& d) {
          writeBytes(d.file("ro.txt"), "old");
-         ::chmod(d.file("ro.txt").c_str(), 0444);
+         makeReadOnly(d.file("ro.txt"));
          return d.file("ro.txt");
      },
      FileStep::Write, "the file is read-only", 0},
-    {"ReadOnlyFolder",
+    {"ReadOnlyFolder", testing::kNeedsReadOnlyFolder,
      [](const TempDir& d) {
          fs::create_directory(d.file("ro"));
          writeBytes(d.file("ro/file.txt"), "old");
-         ::chmod(d.file("ro").c_str(), 0555);
+         fs::permissions(d.file("ro"), fs::perms(0555));
          return d.file("ro/file.txt");
      },
      FileStep::Create, "its folder is read-only", 0},
-    {"MissingFolder", [](const TempDir& d) { return d.file("missing/file.txt"); }, FileStep::Create, "", ENOENT},
-    {"Folder",
+    {"MissingFolder", nullptr, [](const TempDir& d) { return d.file("missing/file.txt"); }, FileStep::Create, "", ENOENT},
+    {"Folder", nullptr,
      [](const TempDir& d) {
          fs::create_directory(d.file("folder"));
          return d.file("folder");
      },
      FileStep::Open, "", EISDIR},
     // Replaced, the file would leave its other name the old bytes.
-    {"FileOfTwoNames",
+    {"FileOfTwoNames", nullptr,
      [](const TempDir& d) {
          writeBytes(d.file("quest.qrc"), "old");
          fs::create_hard_link(d.file("quest.qrc"), d.file("backup.qrc"));
@@ -216,6 +233,7 @@ const RefusalCase kRefusals[] = {
 class FileWriterRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(FileWriterRefusals, NameTheTargetAndTheReasonAndChangeNothing) {
+    if (GetParam().posixOnly) WRIGHT_POSIX_ONLY(GetParam().posixOnly);
     TempDir dir;
     const std::string target = GetParam().make(dir);
     const auto before = namesIn(dir.path());
@@ -237,7 +255,7 @@ TEST_P(FileWriterRefusals, NameTheTargetAndTheReasonAndChangeNothing) {
         EXPECT_EQ(readBytes(target), oldBytes);
     }
     for (const auto& e : fs::recursive_directory_iterator(dir.path()))
-        ::chmod(e.path().c_str(), e.is_directory() ? 0755 : 0644);
+        fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FileWriterRefusals, ::testing::ValuesIn(kRefusals),
@@ -348,6 +366,7 @@ TEST_F(FileWriterFaults, WithoutLocksNothingIsWritten) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"quest.qrc"});
 }
 
+#ifndef _WIN32
 // A writer in a child process that stops right before its rename until the
 // parent lets it go on.
 class PausedWriter {
@@ -420,6 +439,10 @@ TEST_F(FileWriterFaults, ASecondWriterNeverTakesTheFirstsTemporaryFileBeforeItsR
     writeWholeFile(target, "the second writer's");
     EXPECT_EQ(readBytes(target), "the second writer's");
 }
+#else
+WRIGHT_SKIPPED_ON_WINDOWS_F(FileWriterFaults, ASecondWriterNeverTakesTheFirstsTemporaryFileBeforeItsRename,
+                            testing::kNeedsFork)
+#endif
 
 TEST_F(FileWriterFaults, AReplaceOfAFileAnotherProgramChangedSinceItWasReadIsRefused) {
     TempDir dir;
@@ -431,12 +454,13 @@ TEST_F(FileWriterFaults, AReplaceOfAFileAnotherProgramChangedSinceItWasReadIsRef
 
     // The stamp is of what was read: another program's bytes are not
     // written over, even of the same length and with the time put back.
+    // A time of whole seconds, which every system can put back.
+    const fs::file_time_type modified = std::chrono::floor<std::chrono::seconds>(fs::last_write_time(target));
+    fs::last_write_time(target, modified);
     const FileStamp before = stampFile(target);
     writeBytes(target, "SAVED ONCE");
-    const struct timespec times[2] = {{0, UTIME_OMIT},
-                                      {static_cast<time_t>(before.modified / 1000000000),
-                                       static_cast<long>(before.modified % 1000000000)}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+    fs::last_write_time(target, modified);
+    ASSERT_EQ(stampFile(target).modified, before.modified) << "the time was not put back";
     try {
         writeWholeFile(target, "mine", before);
         ADD_FAILURE() << "written over another program's work";
@@ -451,21 +475,23 @@ TEST(WholeFiles, EveryTargetIsCheckedBeforeAnyIsWritten) {
     TempDir dir;
     writeBytes(dir.file("a.txt"), "old a");
     writeBytes(dir.file("b.txt"), "old b");
-    ::chmod(dir.file("b.txt").c_str(), 0444);
+    const fs::perms writable = modeOf(dir.file("b.txt"));
+    makeReadOnly(dir.file("b.txt"));
     EXPECT_THROW(writeWholeFiles({{dir.file("a.txt"), "new a"}, {dir.file("b.txt"), "new b"}}), ReadOnlyFileError);
     EXPECT_EQ(readBytes(dir.file("a.txt")), "old a");
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"a.txt", "b.txt"}));
 
-    ::chmod(dir.file("b.txt").c_str(), 0644);
+    fs::permissions(dir.file("b.txt"), writable);
     writeWholeFiles({{dir.file("a.txt"), "new a"}, {dir.file("b.txt"), "new b"}});
     EXPECT_EQ(readBytes(dir.file("a.txt")), "new a");
     EXPECT_EQ(readBytes(dir.file("b.txt")), "new b");
-    EXPECT_EQ(modeOf(dir.file("b.txt")), 0644u);
+    EXPECT_EQ(modeOf(dir.file("b.txt")), writable);
 }
 
 
 // ---- what a replaced file keeps ----
 
+#ifndef _WIN32
 struct stat statOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -609,9 +635,16 @@ TEST(FileWriterKeeps, TheModeWithoutChangingItWhereItNeedsNoChange) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(same), "new");
     EXPECT_EQ(readBytes(other), "old");
-    EXPECT_EQ(modeOf(other), 0600u);
+    EXPECT_EQ(modeOf(other), fs::perms(0600));
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"other.txt", "same.txt"}));
 }
+#endif
+#else
+WRIGHT_SKIPPED_ON_WINDOWS(FileWriterKeeps, TheOwnerGroupModeAttributesAndAclOfTheFile,
+                          "owners, groups, POSIX ACLs and extended attributes")
+WRIGHT_SKIPPED_ON_WINDOWS(FileWriterKeeps, TheGroupOfAFileOfAnotherAccount, "owners and groups")
+WRIGHT_SKIPPED_ON_WINDOWS(FileWriterKeeps, TheModeWithoutChangingItWhereItNeedsNoChange,
+                          "permission bits, and a seccomp filter that fails fchmod")
 #endif
 
 // ---- several files as one change ----
@@ -639,6 +672,7 @@ std::string setState(const TempDir& dir) {
 }
 
 TEST(WholeFiles, AWriterKilledAtAnyStepLeavesTheSetForTheNextRunOldOrNew) {
+    WRIGHT_POSIX_ONLY(testing::kNeedsFork);
     TempDir dir;
     writeOldSet(dir);
     WriteFaults::disarm();
@@ -691,11 +725,12 @@ TEST(WholeFiles, AFileOfTheSetChangedByAnotherProgramRefusesTheWholeSet) {
 }
 
 TEST(WholeFiles, TheNextRunRemovesStaleTemporaryFilesAndLeavesWhatItCannotJudge) {
+    WRIGHT_POSIX_ONLY(testing::kNeedsFifo);
     TempDir dir;
     writeOldSet(dir);
     writeBytes(dir.file(".QUEST1.QRC.wright-tmp"), "left by a killed writer");
     writeBytes(dir.file(".QUEST2.QRC.wright-tmp.1"), "left by an earlier version's second writer");
-    ASSERT_EQ(::mkfifo(dir.file(".QUEST3.QRC.wright-tmp").c_str(), 0600), 0);
+    ASSERT_EQ(testing::makeFifo(dir.file(".QUEST3.QRC.wright-tmp")), 0);
     const std::vector<std::string> notes = finishInterruptedWrites(dir.path());
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0], dir.path() + ": 2 temporary files left by an interrupted write removed "

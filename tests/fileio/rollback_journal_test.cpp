@@ -8,6 +8,7 @@
 #include "fileio/in_place_save.h"
 #include "fileio/write_faults.h"
 #include "tests/support/crash_child.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,14 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace wright {
 namespace {
@@ -158,6 +160,7 @@ void PrintTo(const JournalCase& c, std::ostream* out) {
 // The journal's records are written and synced, but not yet its count: the
 // save stopped as the count's write began.
 void leaveJournalWithoutItsCount(const std::string& path, const std::vector<FieldPatch>& patches) {
+    WRIGHT_POSIX_ONLY(testing::kNeedsFork);
     ASSERT_EQ(testing::runCrashingAfter(2,
                                         [&] {
                                             ArchiveFile file(path, Access::ReadWrite);
@@ -246,7 +249,11 @@ const JournalCase kJournals[] = {
      },
      Then::Refused, "more than any journal of a save: it was not left by this program"},
     // Opening a FIFO for reading would wait for a writer forever.
-    {"AFifo", [](const std::string& p, const auto&) { ASSERT_EQ(::mkfifo(journalOf(p).c_str(), 0644), 0); },
+    {"AFifo",
+     [](const std::string& p, const auto&) {
+         WRIGHT_POSIX_ONLY(testing::kNeedsFifo);
+         ASSERT_EQ(testing::makeFifo(journalOf(p)), 0);
+     },
      Then::Refused, "is not a plain file: it was not left by this program; move it away to open this file"},
 };
 
@@ -255,10 +262,10 @@ class JournalOnOpening : public JournalFixture, public ::testing::TestWithParam<
 TEST_P(JournalOnOpening, PutsBackRemovesOrRefuses) {
     const auto& [c, opener] = GetParam();
     c.leave(path, patches);
+    if (IsSkipped()) return;
     const std::string left = readBytes(path);
-    struct stat journalBefore {};
-    ASSERT_EQ(::lstat(journal().c_str(), &journalBefore), 0);
-    const std::string journalBytes = S_ISREG(journalBefore.st_mode) ? readBytes(journal()) : "";
+    ASSERT_TRUE(fs::exists(fs::symlink_status(journal())));
+    const std::string journalBytes = fs::is_regular_file(fs::symlink_status(journal())) ? readBytes(journal()) : "";
 
     const Opened first = opener.open(path);
     switch (c.then) {
@@ -279,9 +286,8 @@ TEST_P(JournalOnOpening, PutsBackRemovesOrRefuses) {
             EXPECT_TRUE(contains(first.said, path + ": open failed: " + journal())) << first.said;
             EXPECT_TRUE(contains(first.said, c.says)) << first.said;
             EXPECT_TRUE(readBytes(path) == left) << "a refused opening changed the archive";
-            struct stat journalAfter {};
-            ASSERT_EQ(::lstat(journal().c_str(), &journalAfter), 0) << "the journal was removed";
-            if (S_ISREG(journalAfter.st_mode)) {
+            ASSERT_TRUE(fs::exists(fs::symlink_status(journal()))) << "the journal was removed";
+            if (fs::is_regular_file(fs::symlink_status(journal()))) {
                 EXPECT_TRUE(readBytes(journal()) == journalBytes) << "the journal was touched";
             }
             break;
@@ -305,6 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Journals, JournalOnOpening,
 class FileNames : public JournalFixture, public ::testing::Test {};
 
 TEST_F(FileNames, AJournalLeftThroughALinkSitsBesideTheRealFileAndEveryNameFindsIt) {
+    WRIGHT_POSIX_ONLY(testing::kNeedsSymlink);
     fs::create_directory(dir.file("game"));
     const std::string link = dir.file("game/GAME.BSA");
     fs::create_symlink("../GAME.BSA", link);
@@ -517,6 +524,7 @@ TEST_F(SaveRefused, WhenAJournalIsAlreadyThere) {
 }
 
 TEST_F(SaveRefused, WhenTheFolderTakesNoJournal) {
+    WRIGHT_POSIX_ONLY(testing::kNeedsReadOnlyFolder);
     ArchiveFile file(path, Access::ReadWrite);
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_TRUE(contains(refusal(file), "nothing was written: " + journal() + ": create failed: Permission denied"));
@@ -566,6 +574,7 @@ TEST_F(SaveRefused, WhereTheFileSystemGivesNoLocksNothingIsWrittenOrPutBack) {
 
 // ---- two programs at once ----
 
+#ifndef _WIN32
 // A save in a child process, stopped between its last field write and its
 // commit until the parent lets it go on; its end status is returned.
 class SavingChild {
@@ -654,6 +663,12 @@ TEST_F(TwoPrograms, WithoutLocksAnOpeningRefusesToTouchALiveSavesJournal) {
     EXPECT_TRUE(readBytes(path) == midway) << "every field was written before the commit";
     EXPECT_FALSE(fs::exists(journal()));
 }
+#else
+class TwoPrograms : public JournalFixture, public ::testing::Test {};
+WRIGHT_SKIPPED_ON_WINDOWS_F(TwoPrograms, AReadingOpeningDuringASaveNeitherRollsItBackNorReadsItHalfDone,
+                            testing::kNeedsFork)
+WRIGHT_SKIPPED_ON_WINDOWS_F(TwoPrograms, WithoutLocksAnOpeningRefusesToTouchALiveSavesJournal, testing::kNeedsFork)
+#endif
 
 }  // namespace
 }  // namespace wright

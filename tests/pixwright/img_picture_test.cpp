@@ -1,16 +1,20 @@
 #include "pixwright/img_fixtures.h"
 #include "pixwright/img_picture.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,8 +57,8 @@ std::vector<LoadStep> stepsOf(const Lines& log, bool loaded) {
 class PictureFolders {
 public:
     PictureFolders() {
-        ::mkdir(pics().c_str(), 0755);
-        ::mkdir(pal().c_str(), 0755);
+        std::filesystem::create_directory(pics());
+        std::filesystem::create_directory(pal());
         writeBytes(pics() + "/map.pal", paletteBytes(rampPalette(200)));
     }
     std::string pics() const { return dir_.file("pics"); }
@@ -243,7 +247,7 @@ TEST_P(HeaderedLoad, DecodesOrRefuses) {
     Lines ignored;
     if (!c.mapPal) writeBytes(folders.pal() + "/map.pal", kPal);
     ASSERT_TRUE(folders.load(picture, "before.img", ignored));
-    if (!c.mapPal) ::unlink((folders.pal() + "/map.pal").c_str());
+    if (!c.mapPal) std::filesystem::remove(folders.pal() + "/map.pal");
     const std::vector<std::uint8_t> dataBefore = picture.IMGData;
 
     Lines log;
@@ -430,6 +434,9 @@ class UnreadableFile : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(UnreadableFile, IsNamedWithTheReasonAndKeepsThePicture) {
     const UnreadableCase& c = GetParam();
+    if (c.how == Unreadable::Pipe) WRIGHT_POSIX_ONLY(testing::kNeedsFifo);
+    if (c.how == Unreadable::NoPermission) WRIGHT_POSIX_ONLY(testing::kNeedsUnreadableFile);
+    namespace fs = std::filesystem;
     PictureFolders folders;
     writeBytes(folders.pal() + "/map.pal", kPal);
     writeBytes(folders.pics() + "/before.img", patternPixels(45, 22, 8));
@@ -439,16 +446,16 @@ TEST_P(UnreadableFile, IsNamedWithTheReasonAndKeepsThePicture) {
     const IMGPicture before = picture;
 
     const std::string path = c.palette ? folders.pal() + "/map.pal" : folders.pics() + "/pic.img";
-    ::unlink(path.c_str());
+    fs::remove(path);
     if (c.how == Unreadable::Folder) {
-        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ASSERT_TRUE(fs::create_directory(path));
     } else if (c.how == Unreadable::Pipe) {
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        ASSERT_EQ(testing::makeFifo(path), 0);
     } else {
         writeBytes(path, c.palette ? kPal : patternPixels(9, 80, 9));
-        ASSERT_EQ(::chmod(path.c_str(), 0000), 0);
-        if (const int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
-            ::close(fd);
+        fs::permissions(path, fs::perms::none);
+        if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+            std::fclose(probe);
             GTEST_SKIP() << "this user reads files without read permission";
         }
     }
@@ -471,7 +478,7 @@ TEST_P(UnreadableFile, IsNamedWithTheReasonAndKeepsThePicture) {
     EXPECT_EQ(picture.IMGFileSize, before.IMGFileSize);
     EXPECT_EQ(picture.IMGData, before.IMGData);
     EXPECT_EQ(picture.IMGPalette, before.IMGPalette);
-    ::chmod(path.c_str(), 0644);
+    fs::permissions(path, fs::perms(0644));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -486,26 +493,30 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Permission denied."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Makes a file refuse writing even to root: no write permission, and the
-// immutable flag where the file system allows it. Undone on destruction.
+// Makes a file refuse writing even to root: no write permission (on Windows
+// the read-only attribute), and on Linux the immutable flag where the file
+// system allows it. Undone on destruction.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(std::string path) : path_(std::move(path)) {
-        ::chmod(path_.c_str(), 0444);
+        std::filesystem::permissions(path_, std::filesystem::perms(0444));
         immutable_ = setImmutable(true);
     }
     ~ReadOnlyFile() {
         if (immutable_) setImmutable(false);
-        ::chmod(path_.c_str(), 0644);
+        std::filesystem::permissions(path_, std::filesystem::perms(0644));
     }
     bool refusesWriting() const {
-        const int fd = ::open(path_.c_str(), O_RDWR);
-        if (fd >= 0) ::close(fd);
-        return fd < 0;
+        std::FILE* probe = std::fopen(path_.c_str(), "rb+");
+        if (probe) std::fclose(probe);
+        return probe == nullptr;
     }
 
 private:
-    bool setImmutable(bool on) {
+    bool setImmutable([[maybe_unused]] bool on) {
+#ifndef __linux__
+        return false;
+#else
         const int fd = ::open(path_.c_str(), O_RDONLY);
         if (fd < 0) return false;
         int flags = 0;
@@ -516,6 +527,7 @@ private:
         }
         ::close(fd);
         return ok;
+#endif
     }
 
     std::string path_;

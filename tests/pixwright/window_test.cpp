@@ -2,6 +2,7 @@
 #include "pixwright/img_picture.h"
 #include "pixwright/tform1.h"
 #include "tests/support/accented_folder.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/reported_errors.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dialogs.h"
@@ -21,12 +22,8 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 
 // Names in failure messages as text.
@@ -173,13 +170,13 @@ TEST_F(PixwrightWindow, ListsEveryKindOfEntryMatchingInAnyCase) {
         writeBytes(path(std::string("pics/") + name), rawPicture(720, 2));
     QDir(pics).mkdir(QStringLiteral("sub.img"));
     choose(pics);
-    // Unsorted: in the order the system's own enumeration gives.
+    // Unsorted: in the order the system's own enumeration gives (readdir, or
+    // FindFirstFile on Windows), every name ending in ".img" in any case.
     QStringList systemOrder;
-    DIR* d = ::opendir(pics.toLocal8Bit().constData());
-    ASSERT_NE(d, nullptr);
-    while (const dirent* e = ::readdir(d))
-        if (::fnmatch("*.img", e->d_name, FNM_CASEFOLD) == 0) systemOrder << QString::fromLocal8Bit(e->d_name);
-    ::closedir(d);
+    for (const auto& entry : std::filesystem::directory_iterator(pics.toStdU16String())) {
+        const QString name = QString::fromStdU16String(entry.path().filename().u16string());
+        if (name.endsWith(QStringLiteral(".img"), Qt::CaseInsensitive)) systemOrder << name;
+    }
     EXPECT_EQ(QSet<QString>(systemOrder.begin(), systemOrder.end()),
               (QSet<QString>{"a.img", "UP.IMG", "Mixed.Img", ".hidden.img", "sub.img"}));
     EXPECT_EQ(entries(), systemOrder);
@@ -219,7 +216,7 @@ TEST_F(PixwrightWindow, ClickingTheShownEntryReadsNothingAgain) {
     choose(root() + QStringLiteral("/start"));
     const int shown = list()->currentRow();
     control<QPlainTextEdit>("Log")->appendPlainText(QStringLiteral("marker"));
-    ::unlink(path("start/" + list()->item(shown)->text().toStdString()).c_str());
+    std::filesystem::remove(path("start/" + list()->item(shown)->text().toStdString()));
     clickEntry(shown);
     EXPECT_EQ(log().constLast(), QStringLiteral("marker"));
     EXPECT_EQ(form_->imgName(), list()->item(shown)->text());
@@ -306,7 +303,7 @@ TEST_F(PixwrightWindow, AFailedLoadKeepsThePictureAndSelectingAgainRetries) {
     const QString first = list()->item(0)->text(), second = list()->item(1)->text();
     const std::string secondPath = path("pics/" + second.toStdString());
     const std::string secondBytes = testing::readBytes(secondPath);
-    ::unlink(secondPath.c_str());
+    std::filesystem::remove(secondPath);
     const QSize shownSize = image()->size();
 
     clickEntry(1);
@@ -337,7 +334,7 @@ TEST_F(PixwrightWindow, AMissingPaletteOrAnOversizedPictureKeepsThePicture) {
                              "and is not drawn."));
     EXPECT_EQ(image()->grab().toImage(), shown);
 
-    ::unlink(path("start/map.pal").c_str());
+    std::filesystem::remove(path("start/map.pal"));
     list()->setCurrentRow(0);
     EXPECT_EQ(log().constLast(), QStringLiteral("Cannot open %1/start/map.pal: No such file or directory.").arg(root()));
     EXPECT_EQ(form_->windowTitle(), kCaption.arg(QStringLiteral("a.img")));
@@ -391,6 +388,8 @@ class UnreadableInWindow : public PixwrightWindow, public ::testing::WithParamIn
 
 TEST_P(UnreadableInWindow, IsLoggedKeepsThePictureAndLoadsOnceReadable) {
     const UnreadableCase& c = GetParam();
+    if (!c.folder) WRIGHT_POSIX_ONLY(testing::kNeedsUnreadableFile);
+    namespace fs = std::filesystem;
     const QString pics = folder("pics");
     writeBytes(path("pics/a.img"), rawPicture(720, 18));
     choose(pics);
@@ -399,15 +398,15 @@ TEST_P(UnreadableInWindow, IsLoggedKeepsThePictureAndLoadsOnceReadable) {
     const std::string bytes = c.palette ? startPalette : rawPicture(990, 19);
     const std::string unreadable = path(c.palette ? "start/map.pal" : "pics/b.img");
     if (c.palette) writeBytes(path("pics/b.img"), rawPicture(990, 19));
-    ::unlink(unreadable.c_str());
+    fs::remove(unreadable);
     if (c.folder) {
-        ASSERT_EQ(::mkdir(unreadable.c_str(), 0755), 0);
+        ASSERT_TRUE(fs::create_directory(unreadable));
     } else {
         writeBytes(unreadable, bytes);
-        ASSERT_EQ(::chmod(unreadable.c_str(), 0000), 0);
-        if (const int fd = ::open(unreadable.c_str(), O_RDONLY); fd >= 0) {
-            ::close(fd);
-            ::chmod(unreadable.c_str(), 0644);
+        fs::permissions(unreadable, fs::perms::none);
+        if (std::FILE* probe = std::fopen(unreadable.c_str(), "rb")) {
+            std::fclose(probe);
+            fs::permissions(unreadable, fs::perms(0644));
             GTEST_SKIP() << "this user reads files without read permission";
         }
     }
@@ -429,8 +428,8 @@ TEST_P(UnreadableInWindow, IsLoggedKeepsThePictureAndLoadsOnceReadable) {
     EXPECT_EQ(image()->grab().toImage(), shown);
 
     // Readable again, the same entry selected again loads.
-    if (c.folder) ::rmdir(unreadable.c_str());
-    ::chmod(unreadable.c_str(), 0644);
+    if (c.folder) fs::remove(unreadable);
+    else fs::permissions(unreadable, fs::perms(0644));
     writeBytes(unreadable, bytes);
     clickEntry(1);
     EXPECT_EQ(log(), loadLines(QStringLiteral("b.img"), 990));

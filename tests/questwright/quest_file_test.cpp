@@ -2,14 +2,13 @@
 #include "questwright/fixtures/quest_fixtures.h"
 #include "questwright/quest_file.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-
-#include <sys/stat.h>
 
 namespace wright::questwright {
 namespace {
@@ -146,12 +145,15 @@ TEST(QuestFileRead, ARecordOfExactlyTenThousandBytesIsRead) {
 
 TEST(QuestFileRead, AMissingFileAFolderOrAPipeIsRefused) {
     TempDir dir;
-    ASSERT_EQ(::mkfifo(dir.file("PIPE.QRC").c_str(), 0644), 0);  // opened, it would wait for a writer
-    const std::pair<std::string, std::string> cases[] = {
+    std::vector<std::pair<std::string, std::string>> cases{
         {dir.file("NONE.QRC"), "cannot open the file: No such file or directory"},
         {dir.path(), "it is a folder"},
-        {dir.file("PIPE.QRC"), "it is not a regular file"},
     };
+    // Opened, a FIFO would wait for a writer; Windows has none.
+    if (wright::testing::makeFifo(dir.file("PIPE.QRC")) != ENOSYS) {
+        ASSERT_TRUE(std::filesystem::is_fifo(dir.file("PIPE.QRC")));
+        cases.push_back({dir.file("PIPE.QRC"), "it is not a regular file"});
+    }
     for (const auto& [path, reason] : cases) {
         try {
             ReadQuestFile(path);
@@ -271,6 +273,7 @@ TEST(QuestFileWrite, AnOversizedRecordIsRefusedBeforeAnyByteIsWritten) {
 }
 
 TEST(QuestFileWrite, SaveKeepsThePermissionsOfTheFile) {
+    WRIGHT_POSIX_ONLY("Windows keeps no permission bits beyond read-only");
     TempDir dir;
     const std::string path = dir.file("P.QRC");
     writeBytes(path, questImage({{1, "abc"}}));
@@ -287,6 +290,7 @@ TEST(QuestFileWrite, SaveKeepsThePermissionsOfTheFile) {
 using wright::testing::FileSizeLimit;
 
 TEST(QuestFileWrite, AFailedSaveLeavesTheFileAndTheOffsetsAsTheyWere) {
+    WRIGHT_POSIX_ONLY(wright::testing::kNeedsFileSizeLimit);
     TempDir dir;
     const std::string path = dir.file("BIG.QRC");
     const std::string image = questImage(fixtures::gameQuest(4, 60));
@@ -345,6 +349,7 @@ TEST_F(QuestSaveFaults, AFailureAtEveryWriteLeavesTheQuestAsItWas) {
 }
 
 TEST_F(QuestSaveFaults, AFolderThatRefusesTheTemporaryFileLeavesTheQuest) {
+    WRIGHT_POSIX_ONLY(wright::testing::kNeedsReadOnlyFolder);
     writeBytes(path, image);
     RecordTable table = ReadQuestFile(path);
     table[0].data = "changed";

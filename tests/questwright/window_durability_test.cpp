@@ -59,6 +59,7 @@ TEST_F(QuestDurability, SavingTwiceAfterLoadingIsNoChangeByAnotherProgram) {
 }
 
 TEST_F(QuestDurability, ListingAFolderFinishesASetOfQuestsAKilledWriterCommitted) {
+    WRIGHT_POSIX_ONLY(wright::testing::kNeedsFork);
     const std::vector<std::string> names{"QUEST1.QRC", "QUEST2.QRC", "QUEST3.QRC"};
     std::vector<FileContents> files;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -70,7 +70,7 @@ TEST_F(QuestsInAccentedFolder, ExportsNameTheirFiles) {
     qsizetype mark = log().size();
     click("BExportTXT");
     EXPECT_EQ(logSince(mark), (QStringList{"Export QRC file in" + current + "...", "File " + current + " generated"}));
-    EXPECT_TRUE(std::filesystem::is_regular_file(at("Quête Фё.txt")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(wright::testing::utf8Path(at("Quête Фё.txt"))));
 
     click("BExportAllTXT");
     const QStringList all = log();
@@ -79,12 +79,12 @@ TEST_F(QuestsInAccentedFolder, ExportsNameTheirFiles) {
     EXPECT_TRUE(all.contains("Cannot load BAD.QRC: the offsets are not ascending: record 1 starts at byte 15, before "
                              "record 0 (byte 16)"));
     EXPECT_EQ(all.constLast(), "File AllQRC.txt generated");
-    EXPECT_TRUE(std::filesystem::is_regular_file(at("AllQRC.txt")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(wright::testing::utf8Path(at("AllQRC.txt"))));
 
     // The export's name taken by a folder: the line names it.
     selectQuest(kQName);
-    std::filesystem::remove(at("Quête Фё.txt"));
-    std::filesystem::create_directory(at("Quête Фё.txt"));
+    std::filesystem::remove(wright::testing::utf8Path(at("Quête Фё.txt")));
+    std::filesystem::create_directory(wright::testing::utf8Path(at("Quête Фё.txt")));
     mark = log().size();
     click("BExportTXT");
     const QStringList refused = logSince(mark);

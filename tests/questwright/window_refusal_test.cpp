@@ -104,6 +104,7 @@ TEST_F(QuestWindowRefusal, AReadOnlyQuestIsShownAndExportedButNotSaved) {
 using wright::testing::FileSizeLimit;
 
 TEST_F(QuestWindowRefusal, ASaveTheDiskRefusesKeepsTheQuestModified) {
+    WRIGHT_POSIX_ONLY(wright::testing::kNeedsFileSizeLimit);
     edit(QString(9000, u'x'));
     click("BStoreDialogs");
     {

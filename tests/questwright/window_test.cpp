@@ -1,12 +1,11 @@
 #include "tests/questwright/window_fixture.h"
+#include "tests/support/code_page.h"
 
 #include "ui/button_tag.h"
 #include "ui/text_codec.h"
 
 #include <QLabel>
 #include <QTextCursor>
-
-#include <iconv.h>
 
 #include <stdexcept>
 #include <string>
@@ -202,30 +201,22 @@ TEST_F(QuestWindow, AnUneditedStoreKeepsBytesTheNotationCannotShow) {
     EXPECT_EQ(form_->recordTable()[2].data, "caf< <!");
 }
 
-// Bytes as the characters of Windows-1252, through the C library's iconv;
-// the five bytes that code page leaves unassigned stand for the C1 controls
-// of the same number, as the quest text shows them.
+// Bytes as the characters of Windows-1252, through the system's own
+// converter; the five bytes that code page leaves unassigned stand for the C1
+// controls of the same number, as the quest text shows them.
 QString windows1252Text(const std::string& bytes) {
-    const iconv_t cd = ::iconv_open("UTF-8", "CP1252");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP1252 converter");
     QString text;
     for (const char byte : bytes) {
-        char in[1] = {byte};
-        char out[8] = {};
-        char* from = in;
-        char* to = out;
-        std::size_t inLeft = 1, outLeft = sizeof out;
         const auto b = static_cast<unsigned char>(byte);
-        if (::iconv(cd, &from, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1)) {
-            text += QString::fromUtf8(out, static_cast<qsizetype>(sizeof out - outLeft));
+        std::string utf8;
+        if (wright::testing::fromCodePage(byte, 1252, utf8)) {
+            text += QString::fromStdString(utf8);
         } else if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
             text += QChar(b);
         } else {
-            ::iconv_close(cd);
             throw std::runtime_error("CP1252 cannot show byte " + std::to_string(b));
         }
     }
-    ::iconv_close(cd);
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -31,15 +32,36 @@ void removeTree(const fs::path& path) {
 
 }  // namespace
 
+std::filesystem::path utf8Path(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+#ifdef _WIN32
+// Windows has no mkdtemp: a random name, made only where nothing is.
+TempDir::TempDir() {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path folder = fs::temp_directory_path() / ("wright-tests-" + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(folder, error)) {
+            const std::u8string name = folder.generic_u8string();
+            path_.assign(name.begin(), name.end());
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+#else
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / (std::string(program_invocation_short_name) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create a temporary folder " + pattern + ": " + std::strerror(errno));
     path_ = pattern;
 }
+#endif
 
 TempDir::~TempDir() {
-    removeTree(path_);
+    removeTree(utf8Path(path_));
 }
 
 std::string TempDir::file(const std::string& name) const {
@@ -48,7 +70,7 @@ std::string TempDir::file(const std::string& name) const {
 
 std::string readBytes(const std::string& path) {
     // One read of the whole file: the map archives are 22 MB.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::ifstream in(utf8Path(path), std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
     in.seekg(0);
@@ -58,7 +80,7 @@ std::string readBytes(const std::string& path) {
 }
 
 void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(utf8Path(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }

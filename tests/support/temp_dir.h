@@ -2,6 +2,7 @@
 // Files for a test or a benchmark: a fresh folder removed at the end, and
 // whole-file reads and writes of bytes. No Qt: the suites of the cores use it.
 
+#include <filesystem>
 #include <string>
 
 namespace wright::testing {
@@ -23,6 +24,10 @@ public:
 private:
     std::string path_;
 };
+
+// A UTF-8 path as std::filesystem takes it on every system (a std::string
+// alone is read in the system's own code page on Windows).
+std::filesystem::path utf8Path(const std::string& path);
 
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);

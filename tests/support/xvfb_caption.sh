@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Starts a program on a private Xvfb display, waits for its window and
 # compares the caption the window system holds (WM_NAME / _NET_WM_NAME) with
-# the expected text.  usage: xvfb_caption.sh PROGRAM "expected caption"
+# the expected text.  usage: xvfb_caption.sh PROGRAM "expected caption" [RUNNER...]
+# A RUNNER (scripts/wine_run.sh for a Windows program) starts the program.
 set -u
 program=$1 expected=$2
+shift 2
+runner=("$@")
+# Wine takes seconds to start a program where Linux takes a fraction of one.
+tries=100
+[ ${#runner[@]} -eq 0 ] || tries=300
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 command -v xprop >/dev/null || { echo "xprop is not installed"; exit 1; }
 
@@ -25,10 +31,10 @@ try_once() {
   export DISPLAY=":$(cat "$work/display")"
   unset QT_QPA_PLATFORM
 
-  (cd "$work" && exec "$program") >"$work/app.log" 2>&1 &
+  (cd "$work" && exec ${runner[@]+"${runner[@]}"} "$program") >"$work/app.log" 2>&1 &
   app=$!
 
-  for _ in $(seq 100); do
+  for _ in $(seq "$tries"); do
     ids=$(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*')
     [ -n "$ids" ] || ids=$(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ {print $1}')
     for id in $ids; do
