@@ -5,6 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -37,11 +44,15 @@ std::filesystem::path utf8Path(const std::string& path) {
 }
 
 #ifdef _WIN32
-// Windows has no mkdtemp: a random name, made only where nothing is.
+// Windows has no mkdtemp: a random name after the program's, made only where
+// nothing is.
 TempDir::TempDir() {
+    wchar_t module[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    const std::wstring program = fs::path(module).stem().wstring();
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path folder = fs::temp_directory_path() / ("wright-tests-" + std::to_string(random()));
+        const fs::path folder = fs::temp_directory_path() / (program + L"-" + std::to_wstring(random()));
         std::error_code error;
         if (fs::create_directory(folder, error)) {
             const std::u8string name = folder.generic_u8string();

@@ -2,6 +2,7 @@
 // left in it: a name that is not UTF-8 (a game name's bytes, as an export
 // writes them), a folder made read-only to see a refusal, a link out of it.
 
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TempDir, GoesWholeWithWhatATestLeftInIt) {
+    WRIGHT_POSIX_ONLY("a name that is not UTF-8, a read-only folder and links: none can be made on Windows");
     TempDir outside;
     const std::string kept = outside.file("kept");
     writeBytes(kept, "not the folder's");
@@ -38,8 +40,15 @@ TEST(TempDir, GoesWholeWithWhatATestLeftInIt) {
 TEST(TempDir, IsNamedAfterTheProgramInTheSystemsTemporaryFolder) {
     TempDir one, two;
     EXPECT_NE(one.path(), two.path());
-    EXPECT_TRUE(fs::equivalent(fs::path(one.path()).parent_path(), fs::temp_directory_path())) << one.path();
-    EXPECT_EQ(fs::path(one.path()).filename().string().rfind("test_support_tests-", 0), 0u) << one.path();
+    // The same folder, compared by name: MinGW's equivalent() cannot tell two
+    // folders apart on Windows.
+    const auto folder = [](fs::path path) {
+        path = path.lexically_normal();
+        if (!path.has_filename()) path = path.parent_path();
+        return path.make_preferred();
+    };
+    EXPECT_EQ(folder(utf8Path(one.path()).parent_path()), folder(fs::temp_directory_path())) << one.path();
+    EXPECT_EQ(utf8Path(one.path()).filename().string().rfind("test_support_tests-", 0), 0u) << one.path();
     EXPECT_EQ(one.file("A.QRC"), one.path() + "/A.QRC");
 }
 

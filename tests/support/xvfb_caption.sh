@@ -9,7 +9,7 @@ shift 2
 runner=("$@")
 # Wine takes seconds to start a program where Linux takes a fraction of one.
 tries=100
-[ ${#runner[@]} -eq 0 ] || tries=300
+[ ${#runner[@]} -eq 0 ] || tries=900
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 command -v xprop >/dev/null || { echo "xprop is not installed"; exit 1; }
 
