@@ -7,6 +7,9 @@
 // whole picture, they agree on every pixel: a colour PNG's four 16-bit
 // channels, an indexed PNG's index (its colour where Qt gives colours).
 //
+// A file whose compressed pixel data fails its own checksum is not compared:
+// Qt warns and leaves pixels unset there.
+//
 // Both read the input with each whole chunk's CRC made right first, so that
 // a mutated header, palette or transparent colour reaches the decoders
 // instead of stopping at its checksum.
@@ -52,6 +55,36 @@ std::string withChunkCrcs(std::string png) {
         at += 12 + std::size_t{length};
     }
     return png;
+}
+
+// Whether the compressed pixel data (the data of every IDAT chunk, in order)
+// is one whole zlib stream whose checksum holds. Qt reads on past a damaged
+// one with a warning and leaves the rest of its picture unset, so for such a
+// file it is no second decoder.
+bool wholePixelStream(const std::string& png) {
+    std::string stream;
+    std::size_t at = 8;
+    while (at + 12 <= png.size()) {
+        const std::uint32_t length = loadU32BE(png, at);
+        if (length > png.size() - at - 12) break;
+        if (png.compare(at + 4, 4, "IDAT") == 0) stream.append(png, at + 8, length);
+        at += 12 + std::size_t{length};
+    }
+    z_stream z{};
+    if (::inflateInit(&z) != Z_OK) return false;
+    std::vector<Bytef> out(std::size_t{1} << 16);
+    z.next_in = reinterpret_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    int result = Z_OK;
+    std::uint64_t inflated = 0;
+    while (result == Z_OK && inflated <= kLargestPicture * 8) {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        result = ::inflate(&z, Z_NO_FLUSH);
+        inflated += out.size() - z.avail_out;
+    }
+    ::inflateEnd(&z);
+    return result == Z_STREAM_END;
 }
 
 // The picture as Qt decodes it, or a null image when Qt refuses it.
@@ -106,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!header.indexed()) {
             std::vector<std::vector<DeepColour>> rows(header.height, std::vector<DeepColour>(header.width));
             for (auto& row : rows) reader.readColourRow(row.data());
+            if (!wholePixelStream(png)) return 0;
             const QImage image = qtImage(png);
             if (sameSize(image, header)) compareColours(image, rows);
             return 0;
@@ -118,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             reader.readRow(row.data());
             for (const std::uint8_t index : row) FUZZ_CHECK(index < limit);
         }
+        if (!wholePixelStream(png)) return 0;
         const QImage image = qtImage(png);
         if (sameSize(image, header)) compareIndices(image, header, rows);
     } catch (const PngError&) {
