@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,6 +163,16 @@ public:
 private:
     std::intptr_t handle_ = -1;
 };
+
+// What a library that writes only to a file it opens by name writes, kept in
+// memory: `write` is called with the name of a pipe whose other end a thread
+// drains, and the bytes come back in `out`. A pipe knows no disk space and no
+// file size limit, so nothing is lost to them, and the disk is written by the
+// file writer alone. An exception from `write` leaves once every descriptor
+// of this process that writes into the pipe is closed (a library's own, left
+// open by the exception) and the drain has ended. 0, or the errno of making
+// or reading the pipe (ENOSYS where the system has no such names).
+int captureWrites(const std::function<void(const std::string& name)>& write, std::string& out);
 
 // A descriptor of a process that `path` names (/dev/stdout, /dev/fd/N,
 // /proc/PID/fd/N): written directly, never replaced. `own` is set when the

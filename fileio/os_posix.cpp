@@ -13,6 +13,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -261,6 +262,68 @@ int FileSystem::open(const std::string& folder, FileSystem& out) {
 
 int FileSystem::sync() {
     return ::syncfs(fdOf(handle_)) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Closes every descriptor of this process, other than `ours`, that writes
+// into the same pipe as `ours` (the reading end has the same inode).
+void closeOtherEnds(int ours) {
+    struct stat end {};
+    if (::fstat(ours, &end) != 0) return;
+    std::vector<int> others;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            struct stat other {};
+            if (fd > 2 && fd != ours && fd != ::dirfd(fds) && ::fstat(fd, &other) == 0 && other.st_dev == end.st_dev &&
+                other.st_ino == end.st_ino && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
+                others.push_back(fd);
+        }
+        ::closedir(fds);
+    }
+    for (const int fd : others) ::close(fd);
+}
+
+}  // namespace
+
+int captureWrites(const std::function<void(const std::string& name)>& write, std::string& out) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return errno;
+    std::string bytes;
+    int readError = 0;
+    std::thread drain([&bytes, &readError, in = ends[0]] {
+        char chunk[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(in, chunk, sizeof chunk);
+            if (n > 0) {
+                bytes.append(chunk, static_cast<std::size_t>(n));
+            } else if (n == 0) {
+                return;
+            } else if (errno != EINTR) {
+                readError = errno;
+                return;
+            }
+        }
+    });
+    const auto finishDrain = [&] {
+        ::close(ends[1]);
+        drain.join();
+        ::close(ends[0]);
+    };
+    try {
+        write("/proc/self/fd/" + std::to_string(ends[1]));
+    } catch (...) {
+        // Without closing the library's own descriptor too, the thread would
+        // wait for the end of the pipe for ever.
+        closeOtherEnds(ends[1]);
+        finishDrain();
+        throw;
+    }
+    finishDrain();
+    if (readError) return readError;
+    out = std::move(bytes);
+    return 0;
 }
 
 bool namesAStream(const std::string& path, int& own) {

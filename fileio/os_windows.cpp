@@ -527,6 +527,12 @@ int FileSystem::sync() {
     return ENOSYS;
 }
 
+// Only the command line captures a library's writes, and it is not built
+// for Windows.
+int captureWrites(const std::function<void(const std::string& name)>&, std::string&) {
+    return ENOSYS;
+}
+
 bool namesAStream(const std::string&, int& own) {
     own = -1;
     return false;

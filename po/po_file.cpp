@@ -2,6 +2,7 @@
 #include "po/po_file_private.h"
 
 #include "fileio/file_writer.h"
+#include "fileio/os.h"
 
 #include <gettext-po.h>
 
@@ -11,16 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <filesystem>
 #include <optional>
-#include <fcntl.h>
 #include <iconv.h>
 #include <memory>
 #include <string_view>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 namespace wright::po {
 namespace {
@@ -360,25 +356,6 @@ FilePtr buildCatalogue(const std::string& projectId, const std::vector<Entry>& e
     return file;
 }
 
-// Closes every descriptor of this process, other than `ours`, that writes
-// into the same pipe as `ours` (the reading end has the same inode).
-void closeOtherEnds(int ours) {
-    struct stat end {};
-    if (::fstat(ours, &end) != 0) return;
-    std::vector<int> others;
-    if (DIR* fds = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(fds)) {
-            const int fd = std::atoi(entry->d_name);
-            struct stat other {};
-            if (fd > 2 && fd != ours && fd != ::dirfd(fds) && ::fstat(fd, &other) == 0 && other.st_dev == end.st_dev &&
-                other.st_ino == end.st_ino && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY)
-                others.push_back(fd);
-        }
-        ::closedir(fds);
-    }
-    for (const int fd : others) ::close(fd);
-}
-
 // The catalogue's bytes. libgettextpo writes only to a file it opens by
 // name, and it does not report a failing write: a full disk would leave a
 // short catalogue that it calls written. So it writes into a pipe, which a
@@ -386,45 +363,18 @@ void closeOtherEnds(int ours) {
 // size limit), and the disk is written by the file writer alone, whose every
 // step is checked.
 std::string render(po_file_t file, const std::string& what) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) throw PoError("cannot make " + what + ": " + std::strerror(errno));
     std::string bytes;
-    int readError = 0;
-    std::thread drain([&bytes, &readError, in = ends[0]] {
-        char chunk[64 * 1024];
-        for (;;) {
-            const ssize_t n = ::read(in, chunk, sizeof chunk);
-            if (n > 0) {
-                bytes.append(chunk, static_cast<std::size_t>(n));
-            } else if (n == 0) {
-                return;
-            } else if (errno != EINTR) {
-                readError = errno;
-                return;
-            }
-        }
-    });
-    const auto finishDrain = [&] {
-        ::close(ends[1]);
-        drain.join();
-        ::close(ends[0]);
-    };
-    try {
-        Problems problems;
-        const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
-        const po_file_t written = po_file_write(file, name.c_str(), &kHandler);
-        problems.throwIfAny("cannot make " + what + ":");
-        if (!written) throw PoError("cannot make " + what);
-    } catch (...) {
-        // A fatal error leaves the library through our handler, past the
-        // close of its own descriptor of the pipe: without closing that too,
-        // the thread would wait for the end of the pipe for ever.
-        closeOtherEnds(ends[1]);
-        finishDrain();
-        throw;
-    }
-    finishDrain();
-    if (readError) throw PoError("cannot make " + what + ": " + std::strerror(readError));
+    // A fatal error leaves the library through our handler's exception, past
+    // the close of its own descriptor of the pipe: the capture closes it.
+    const int error = os::captureWrites(
+        [&](const std::string& name) {
+            Problems problems;
+            const po_file_t written = po_file_write(file, name.c_str(), &kHandler);
+            problems.throwIfAny("cannot make " + what + ":");
+            if (!written) throw PoError("cannot make " + what);
+        },
+        bytes);
+    if (error) throw PoError("cannot make " + what + ": " + std::strerror(error));
     // A catalogue always holds at least its header.
     if (bytes.empty()) throw PoError("cannot make " + what + ": the library wrote nothing");
     return bytes;

@@ -9,6 +9,7 @@
 #include "wright/record_check.h"
 #include "wright/source_tags.h"
 
+#include "fileio/binary_file.h"
 #include "fileio/file_writer.h"
 #include "questwright/quest_file.h"
 #include "questwright/record_text.h"
@@ -21,8 +22,6 @@
 #include <ostream>
 #include <system_error>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace wright::cli {
 namespace {
@@ -154,8 +153,8 @@ void exportQuests(const Options& options, Streams io) {
 // Why a quest file cannot be rewritten, or nothing: the file writer's own
 // checks, made for every quest before the first is written.
 std::optional<std::string> whyNotRewritable(const QuestFile& q) {
-    struct stat st {};
-    if (::stat(q.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return std::string("it is not a regular file");
+    const PathKind kind = pathKind(q.path);
+    if (kind == PathKind::Folder || kind == PathKind::Other) return std::string("it is not a regular file");
     try {
         checkReplaceable(q.path);
         questwright::checkWritable(q.records);

@@ -5,11 +5,14 @@
 #include "fileio/file_writer.h"
 #include "fileio/os.h"
 #include "tests/support/accented_folder.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +22,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace wright {
@@ -149,6 +155,52 @@ TEST(SystemFiles, AWholeFileReplacesATargetAnotherHandleIsReading) {
     ASSERT_EQ(reader.readAt(0, bytes.data(), bytes.size(), got), 0);
     EXPECT_EQ(bytes.substr(0, got), "the old quest");
 }
+
+#ifndef _WIN32
+// A library that writes only to a file it opens by name (libgettextpo) is
+// caught in memory: every byte it writes, in bulk beyond a pipe's buffer.
+TEST(CapturedWrites, HoldEveryByteTheWriterWroteByName) {
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big.push_back(static_cast<char>('a' + i % 26));
+    std::string caught;
+    ASSERT_EQ(os::captureWrites(
+                  [&](const std::string& name) {
+                      std::FILE* f = std::fopen(name.c_str(), "wb");
+                      ASSERT_NE(f, nullptr) << name;
+                      std::fwrite(big.data(), 1, big.size(), f);
+                      std::fclose(f);
+                  },
+                  caught),
+              0);
+    EXPECT_TRUE(caught == big) << caught.size() << " bytes caught of " << big.size();
+}
+
+// A writer that leaves by an exception with its own descriptor of the pipe
+// still open (a library's fatal error through our handler): the exception
+// comes through, and that descriptor is closed, else the drain would wait
+// for the pipe's end for ever.
+TEST(CapturedWrites, AWriterLeavingByAnExceptionHasItsDescriptorClosed) {
+    int left = -1;
+    std::string caught = "untouched";
+    EXPECT_THROW(os::captureWrites(
+                     [&](const std::string& name) {
+                         left = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+                         ASSERT_GE(left, 0);
+                         ASSERT_EQ(::write(left, "half", 4), 4);
+                         throw std::runtime_error("the library gave up");
+                     },
+                     caught),
+                 std::runtime_error);
+    ASSERT_GE(left, 0);
+    EXPECT_EQ(::fcntl(left, F_GETFD), -1) << "the writer's descriptor of the pipe is still open";
+    EXPECT_EQ(caught, "untouched") << "a failed capture gave bytes";
+}
+#else
+WRIGHT_SKIPPED_ON_WINDOWS(CapturedWrites, HoldEveryByteTheWriterWroteByName,
+                          "names a pipe through /proc/self/fd; only the command line uses it")
+WRIGHT_SKIPPED_ON_WINDOWS(CapturedWrites, AWriterLeavingByAnExceptionHasItsDescriptorClosed,
+                          "names a pipe through /proc/self/fd; only the command line uses it")
+#endif
 
 }  // namespace
 }  // namespace wright
