@@ -19,6 +19,8 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "tests/support/paused_child.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/audit.h>
@@ -369,59 +371,18 @@ TEST_F(FileWriterFaults, WithoutLocksNothingIsWritten) {
 #ifndef _WIN32
 // A writer in a child process that stops right before its rename until the
 // parent lets it go on.
-class PausedWriter {
-public:
-    PausedWriter(const std::string& target, const std::string& bytes) {
-        int toParent[2], toChild[2];
-        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) throw std::runtime_error("no pipe");
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(toParent[0]);
-            ::close(toChild[1]);
-            WriteFaults::pauseAt(WriteMoment::Rename, [&] {
-                char c = 'p';
-                (void)!::write(toParent[1], &c, 1);
-                (void)!::read(toChild[0], &c, 1);
-            });
-            int status = 1;
-            try {
-                writeWholeFile(target, bytes);
-                status = 0;
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "the paused writer failed: %s\n", error.what());
-            }
-            std::_Exit(status);
-        }
-        ::close(toParent[1]);
-        ::close(toChild[0]);
-        fromChild_ = toParent[0];
-        toChild_ = toChild[1];
-        char c = 0;
-        paused_ = ::read(fromChild_, &c, 1) == 1;
-    }
-    bool paused() const { return paused_; }
-    int finish() {
-        char c = 'g';
-        (void)!::write(toChild_, &c, 1);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ::close(fromChild_);
-        ::close(toChild_);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fromChild_ = -1, toChild_ = -1;
-    bool paused_ = false;
-};
+testing::PausedChild pausedWriter(const std::string& target, const std::string& bytes) {
+    return testing::PausedChild([&](const std::function<void()>& pause) {
+        WriteFaults::pauseAt(WriteMoment::Rename, pause);
+        writeWholeFile(target, bytes);
+    });
+}
 
 TEST_F(FileWriterFaults, ASecondWriterNeverTakesTheFirstsTemporaryFileBeforeItsRename) {
     TempDir dir;
     const std::string target = dir.file("quests.pot");
     writeBytes(target, "old");
-    PausedWriter first(target, "the first writer's whole template");
+    testing::PausedChild first = pausedWriter(target, "the first writer's whole template");
     ASSERT_TRUE(first.paused());
 
     WriteFaults::waitForLocksUpTo(std::chrono::milliseconds(100));

@@ -18,11 +18,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #ifndef _WIN32
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/paused_child.h"
 #endif
 
 namespace wright {
@@ -576,62 +576,23 @@ TEST_F(SaveRefused, WhereTheFileSystemGivesNoLocksNothingIsWrittenOrPutBack) {
 
 #ifndef _WIN32
 // A save in a child process, stopped between its last field write and its
-// commit until the parent lets it go on; its end status is returned.
-class SavingChild {
-public:
-    SavingChild(const std::string& path, const std::vector<FieldPatch>& patches) {
-        int toParent[2], toChild[2];
-        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0) throw std::runtime_error("no pipe");
-        std::fflush(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(toParent[0]);
-            ::close(toChild[1]);
-            int status = 1;
-            try {
-                ArchiveFile file(path, Access::ReadWrite);
-                InPlaceSave save(file, patches);
-                save.write(patches.size());
-                char c = 'w';
-                (void)!::write(toParent[1], &c, 1);
-                (void)!::read(toChild[0], &c, 1);
-                save.commit();
-                status = 0;
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "the child's save failed: %s\n", error.what());
-            }
-            std::_Exit(status);
-        }
-        ::close(toParent[1]);
-        ::close(toChild[0]);
-        fromChild_ = toParent[0];
-        toChild_ = toChild[1];
-        char c = 0;
-        written_ = ::read(fromChild_, &c, 1) == 1;
-    }
-    bool written() const { return written_; }
-    int finish() {
-        char c = 'c';
-        (void)!::write(toChild_, &c, 1);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ::close(fromChild_);
-        ::close(toChild_);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fromChild_ = -1, toChild_ = -1;
-    bool written_ = false;
-};
+// commit until the parent lets it go on.
+testing::PausedChild savingChild(const std::string& path, const std::vector<FieldPatch>& patches) {
+    return testing::PausedChild([&](const std::function<void()>& pause) {
+        ArchiveFile file(path, Access::ReadWrite);
+        InPlaceSave save(file, patches);
+        save.write(patches.size());
+        pause();
+        save.commit();
+    });
+}
 
 class TwoPrograms : public JournalFixture, public ::testing::Test {};
 
 TEST_F(TwoPrograms, AReadingOpeningDuringASaveNeitherRollsItBackNorReadsItHalfDone) {
     WriteFaults::waitForLocksUpTo(std::chrono::milliseconds(50));
-    SavingChild child(path, patches);
-    ASSERT_TRUE(child.written());
+    testing::PausedChild child = savingChild(path, patches);
+    ASSERT_TRUE(child.paused());
     const std::string midway = readBytes(path);
     ASSERT_FALSE(midway == old);
 
@@ -649,8 +610,8 @@ TEST_F(TwoPrograms, AReadingOpeningDuringASaveNeitherRollsItBackNorReadsItHalfDo
 }
 
 TEST_F(TwoPrograms, WithoutLocksAnOpeningRefusesToTouchALiveSavesJournal) {
-    SavingChild child(path, patches);
-    ASSERT_TRUE(child.written());
+    testing::PausedChild child = savingChild(path, patches);
+    ASSERT_TRUE(child.paused());
     const std::string midway = readBytes(path);
     WriteFaults::failLocksWith(ENOLCK);  // in this process: the file system as it looks from here
     const Opened opening = openThrough<Access::ReadOnly>(path);
